@@ -1,0 +1,137 @@
+#include "meters.h"
+
+#include <cmath>
+#include <initializer_list>
+
+namespace {
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+
+// A step reaches 1 - kSettle of its value after one time constant.
+constexpr double kSettle = 0.1091012;
+// About +12 dB: where the rings and the PPM stop.
+constexpr double kMeterCeiling = 4.0;
+constexpr double kClipLevel = 1.0;
+
+constexpr std::int32_t kMaxBlockSize = 1048576;
+constexpr std::int32_t kFallbackBlockSize = 1024;
+
+double zeroIfNotFinite(double v) { return std::isfinite(v) ? v : 0.0; }
+
+}  // namespace
+
+MeterReading readMeterHistory(const meterhistorystruct& h)
+{
+    const std::int32_t r = h.readIndex.load(kRelaxed) & kMeterHistoryMask;
+    return {h.vuLeft[r].load(kRelaxed),        h.vuRight[r].load(kRelaxed),
+            h.ppmLeft[r].load(kRelaxed),       h.ppmRight[r].load(kRelaxed),
+            h.clipLeft[r].load(kRelaxed),      h.clipRight[r].load(kRelaxed),
+            h.peakMax2sLeft.load(kRelaxed),    h.vuMax2sLeft.load(kRelaxed),
+            h.peakMax2sRight.load(kRelaxed),   h.vuMax2sRight.load(kRelaxed)};
+}
+
+std::int32_t meterLead(std::int32_t outputLatency, std::int32_t blockSize, double effectSampleRate)
+{
+    std::int64_t latency = outputLatency;
+    if (latency > effectSampleRate || latency < 0)
+        latency = 0;
+    std::int64_t block = blockSize;
+    if (block > kMaxBlockSize || block <= 0)
+        block = kFallbackBlockSize;
+    if (latency < 2 || block < 2)
+        return 1;
+    const std::int64_t lead = (latency * 10) / (block * 12);
+    return static_cast<std::int32_t>(lead < 1 ? 1 : lead > kMeterHistoryMask ? kMeterHistoryMask : lead);
+}
+
+MeterBallistics::MeterBallistics(const MeterSettings& settings_) : settings(settings_)
+{
+    setLead(1);
+    reset();
+}
+
+void MeterBallistics::setLead(std::int32_t lead)
+{
+    history.writeIndex.store(lead & kMeterHistoryMask, kRelaxed);
+    history.readIndex.store(0, kRelaxed);
+}
+
+void MeterBallistics::beginBlock(double sampleRate, std::int32_t frames)
+{
+    // The rate is taken in whole hertz.
+    const double sr = std::trunc(sampleRate);
+    const double n = frames > 0 ? frames : 0.0;
+    cVU = 1.0 - std::pow(kSettle, 1.0 / (sr * settings.vuTimeConst));
+    // Per block; an empty block gives 1 / infinity = 0, so no release.
+    cPPM = 1.0 - std::pow(kSettle, 1.0 / (sr * settings.ppmRelease / n));
+    for (Channel* c : {&left, &right}) {
+        c->peak = 0.0;
+        c->vu = c->vuLevel;
+    }
+}
+
+double MeterBallistics::endChannel(Channel& c, double cPPMBlock, double sampleRate, std::int32_t frames)
+{
+    // A non-finite sample would otherwise leave the follower non-finite for good.
+    c.vu = zeroIfNotFinite(c.vu);
+    c.vuLevel = c.vu > kMeterCeiling ? kMeterCeiling : c.vu;
+    const double p = c.peak > kMeterCeiling ? kMeterCeiling : c.peak;
+    if (p > c.ppmLevel) {
+        c.ppmLevel = p;
+        c.ppmHoldCount = 0.0;
+    } else if (c.ppmHoldCount >= sampleRate * settings.ppmHold) {
+        c.ppmLevel = c.ppmLevel + (p - c.ppmLevel) * cPPMBlock;
+    } else {
+        c.ppmHoldCount = c.ppmHoldCount + frames;
+    }
+    c.ppmLevel = zeroIfNotFinite(c.ppmLevel);
+    return p;
+}
+
+void MeterBallistics::age(std::int32_t& count, std::atomic<double>& max, std::int32_t frames, double twoSeconds)
+{
+    if (!std::isfinite(max.load(kRelaxed)))
+        max.store(0.0, kRelaxed);
+    count += frames;
+    if (count >= twoSeconds) {
+        count = 0;
+        max.store(0.0, kRelaxed);
+    }
+}
+
+void MeterBallistics::endBlock(double sampleRate, std::int32_t frames)
+{
+    if (frames < 0)
+        frames = 0;
+    const double pL = endChannel(left, cPPM, sampleRate, frames);
+    const double pR = endChannel(right, cPPM, sampleRate, frames);
+
+    const std::int32_t w = history.writeIndex.load(kRelaxed) & kMeterHistoryMask;
+    history.vuLeft[w].store(left.vuLevel / settings.vuReferenceGain, kRelaxed);
+    history.vuRight[w].store(right.vuLevel / settings.vuReferenceGain, kRelaxed);
+    history.ppmLeft[w].store(left.ppmLevel, kRelaxed);
+    history.ppmRight[w].store(right.ppmLevel, kRelaxed);
+    history.clipLeft[w].store(pL >= kClipLevel ? 1.0 : 0.0, kRelaxed);
+    history.clipRight[w].store(pR >= kClipLevel ? 1.0 : 0.0, kRelaxed);
+    history.writeIndex.store((w + 1) & kMeterHistoryMask, kRelaxed);
+    history.readIndex.store((history.readIndex.load(kRelaxed) + 1) & kMeterHistoryMask, kRelaxed);
+
+    const double twoSeconds = 2.0 * sampleRate;
+    age(left.peakMax2sCount, history.peakMax2sLeft, frames, twoSeconds);
+    age(left.vuMax2sCount, history.vuMax2sLeft, frames, twoSeconds);
+    age(right.peakMax2sCount, history.peakMax2sRight, frames, twoSeconds);
+    age(right.vuMax2sCount, history.vuMax2sRight, frames, twoSeconds);
+}
+
+void MeterBallistics::reset()
+{
+    for (Channel* c : {&left, &right})
+        *c = Channel{};
+    for (std::atomic<double>* max : {&history.peakMax2sLeft, &history.vuMax2sLeft,
+                                     &history.peakMax2sRight, &history.vuMax2sRight})
+        max->store(0.0, kRelaxed);
+    for (std::atomic<double>* ring : {history.vuLeft, history.vuRight, history.ppmLeft,
+                                      history.ppmRight, history.clipLeft, history.clipRight})
+        for (int i = 0; i < kMeterHistorySize; ++i)
+            ring[i].store(0.0, kRelaxed);
+}
