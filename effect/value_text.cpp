@@ -124,6 +124,26 @@ void putNumber(char* text, std::size_t size, float value, int decimals, const ch
     put(text, size, buf);
 }
 
+// Read-outs whose decimals shrink as the number grows: the first limit the
+// value lies below gives the decimals; false when it lies above them all.
+struct DecimalsBelow {
+    double limit;
+    int decimals;
+};
+
+template <std::size_t N>
+bool putWithDecimalsBelow(float value, const DecimalsBelow (&ranges)[N], const char* unit, char* text,
+                          std::size_t size)
+{
+    for (const DecimalsBelow& r : ranges) {
+        if (value < r.limit) {
+            putNumber(text, size, value, r.decimals, unit);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void float2string2(float valueIn, int decimals, char* text, std::size_t size)
@@ -206,17 +226,10 @@ void dBStringConvert(float value, char* text, std::size_t size)
 
 void msStringConvert(float value, char* text, std::size_t size)
 {
+    static const DecimalsBelow ms[] = {{1.0, 3}, {10.0, 2}, {100.0, 1}, {1000.0, 0}};
     if (value < 0.0001)
         put(text, size, "0ms");
-    else if (value < 1.0)
-        putNumber(text, size, value, 3, "ms");
-    else if (value < 10.0)
-        putNumber(text, size, value, 2, "ms");
-    else if (value < 100.0)
-        putNumber(text, size, value, 1, "ms");
-    else if (value < 1000.0)
-        putNumber(text, size, value, 0, "ms");
-    else
+    else if (!putWithDecimalsBelow(value, ms, "ms", text, size))
         putNumber(text, size, static_cast<float>(value * 0.001), 3, "s");
 }
 
@@ -281,18 +294,9 @@ void frequencyStringConvert(float value, char* text, std::size_t size)
 
 void frequencyStringConvert2(float value, char* text, std::size_t size)
 {
-    if (value < 0.2)
-        putNumber(text, size, value, 3, "Hz");
-    else if (value < 1.0)
-        putNumber(text, size, value, 2, "Hz");
-    else if (value < 10.0)
-        putNumber(text, size, value, 1, "Hz");
-    else if (value < 1000.0)
-        putNumber(text, size, value, 0, "Hz");
-    else if (value < 10000.0)
-        putNumber(text, size, static_cast<float>(value * 0.001), 2, "kHz");
-    else
-        putNumber(text, size, static_cast<float>(value * 0.001), 1, "kHz");
+    static const DecimalsBelow hz[] = {{0.2, 3}, {1.0, 2}, {10.0, 1}, {1000.0, 0}};
+    if (!putWithDecimalsBelow(value, hz, "Hz", text, size))
+        putNumber(text, size, static_cast<float>(value * 0.001), value < 10000.0 ? 2 : 1, "kHz");
 }
 
 void panoramaStringConvert(float value, char* text, std::size_t size)
@@ -353,19 +357,26 @@ void putSeconds(char* text, std::size_t size, float s)
         putNumber(text, size, s, 2, "s");
 }
 
+// The lowest settings of a time knob have names, and the stretch between those
+// and the first time shows nothing; true when value lies there.
+bool putTimeName(float value, char* text, std::size_t size)
+{
+    if (value < 0.0416666) {
+        put(text, size, "fast");
+        return true;
+    }
+    if (value < 0.125) {
+        put(text, size, "slow");
+        return true;
+    }
+    return value < 0.15;
+}
+
 }  // namespace
 
 void releaseStringConvert(float value, char* text, std::size_t size)
 {
-    if (value < 0.0416666) {
-        put(text, size, "fast");
-        return;
-    }
-    if (value < 0.125) {
-        put(text, size, "slow");
-        return;
-    }
-    if (value < 0.15)
+    if (putTimeName(value, text, size))
         return;
     const float t = static_cast<float>((value - 0.16666) * 1.2);
     const float t4 = std::pow(t, 4.0f);
@@ -374,15 +385,7 @@ void releaseStringConvert(float value, char* text, std::size_t size)
 
 void attackStringConvert(float value, char* text, std::size_t size)
 {
-    if (value < 0.0416666) {
-        put(text, size, "fast");
-        return;
-    }
-    if (value < 0.125) {
-        put(text, size, "slow");
-        return;
-    }
-    if (value < 0.15)
+    if (putTimeName(value, text, size))
         return;
     const float t = static_cast<float>((value - 0.16666) * 1.2);
     const float s = static_cast<float>(std::pow(static_cast<double>(t), 4.0) * 0.9999 + 0.0001);
