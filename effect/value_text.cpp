@@ -170,7 +170,7 @@ void dB2string2(float gain, int decimals, char* text, std::size_t size)
         put(text, size, "\x2D\xB0");
         return;
     }
-    const float d = static_cast<float>(std::log10(gain) * 6.0);
+    const float d = static_cast<float>(std::log10(static_cast<double>(gain)) * 6.0);
     float2string2(static_cast<float>(d / std::log10(2.0)), decimals, text, size);
 }
 
@@ -208,7 +208,7 @@ void dBStringConvert(float value, char* text, std::size_t size)
         put(text, size, "-oo dB");
         return;
     }
-    const double d = 20.0 * std::log10(value);
+    const double d = 20.0 * std::log10(static_cast<double>(value));
     int i = 0;
     int f = 0;
     if (!truncToInt(d, i) || !truncToInt(std::fabs((d - i) * 10.0), f)) {

@@ -47,6 +47,9 @@ TEST(Float2String2, RoundsHalfAwayFromZeroAndTrims)
         {123456.7f, 2, "123456.7"},
         {100000000.0f, 0, "Huge!"},
         {-10000000.0f, 0, "Huge!"},
+        // Host texts of a percentage at 0.995 and of the bias at 0.25.
+        {99.5f, 0, "100"},
+        {-0.5f, 2, "-0.50"},
         {3.14159f, 3, "3.142"},
         {-0.0f, 2, "0.00"},
         {6.0f, 1, "6.0"},
