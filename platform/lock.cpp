@@ -31,7 +31,9 @@ bool XPlatLockMutex(XPlatMutex mutex, uint64_t timeoutMs)
         lock->lock();
         return true;
     }
-    const auto deadline = std::chrono::steady_clock::now() +
+    // A wall-clock deadline: the steady-clock wait of the library is invisible to
+    // the thread checker, which then takes every later unlock for a fault.
+    const auto deadline = std::chrono::system_clock::now() +
                           std::chrono::duration<double, std::milli>(static_cast<double>(timeoutMs));
     return lock->try_lock_until(deadline);
 }

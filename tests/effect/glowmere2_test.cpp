@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -304,4 +306,29 @@ TEST_F(Glowmere2Test, MonoInputFeedsBothOutputs)
     effect->processReplacing(ins, outs, 3);
     EXPECT_EQ(outR[2], 0.125f);
     EXPECT_EQ(outL[0], 0.5f);
+}
+
+TEST_F(Glowmere2Test, ThreadsAudioAndMainThreadRequestsMeetOnlyInTheLock)
+{
+    auto effect = make();
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        float in[64] = {}, outL[64], outR[64];
+        float* ins[2] = {in, in};
+        float* outs[2] = {outL, outR};
+        while (!stop.load())
+            effect->processReplacing(ins, outs, 64);
+    });
+    VstSpeakerArrangement mono{}, stereo{};
+    mono.numChannels = 1;
+    stereo.numChannels = 2;
+    for (int i = 0; i < 200; ++i) {
+        effect->suspend();
+        effect->resume();
+        effect->setSpeakerArrangement(i % 2 ? &mono : &stereo, &stereo);
+        effect->setParameter(i % 28, 0.5f);
+    }
+    stop = true;
+    audio.join();
+    EXPECT_TRUE(effect->isComplete());
 }
