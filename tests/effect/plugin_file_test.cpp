@@ -260,3 +260,16 @@ TEST(HostStandIn, LoadsPluginsThatExportOnlyTheOlderEntryName)
     EXPECT_FALSE(host.effectName().empty());
     host.close();
 }
+
+TEST_F(PluginFileTest, EditorRequestsWithoutAnEditorAnswerZero)
+{
+    ERect* rect = reinterpret_cast<ERect*>(1);
+    EXPECT_FALSE(host.editorRect(rect));
+    EXPECT_EQ(rect, nullptr);
+    int window = 0;
+    EXPECT_FALSE(host.editorOpen(&window));
+    host.editorIdle();
+    host.editorClose();
+    EXPECT_EQ(host.dispatch(effEditKeyDown, 'a', 0, nullptr, 0.0f), 0);
+    EXPECT_EQ(host.dispatch(effSetEditKnobMode, 0, 2), 0);
+}
