@@ -163,6 +163,8 @@ void Glowmere2::resume()
 }
 
 // --- processing -----------------------------------------------------------------
+// The signal chain is not in yet: the effect passes its input through unchanged,
+// holding its lock for the block as the chain will.
 
 template <typename Sample>
 void Glowmere2::process(Sample** inputs, Sample** outputs, VstInt32 sampleFrames)
@@ -195,6 +197,8 @@ void Glowmere2::processDoubleReplacing(double** inputs, double** outputs, VstInt
 }
 
 // --- parameters -------------------------------------------------------------------
+// The parameter model is not in yet: a value reaches the current preset and the
+// editor, and the host sees neither names nor texts.
 
 void Glowmere2::setParameter(VstInt32 index, float value)
 {
