@@ -1,0 +1,226 @@
+#include "CPresetSystemEffect.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Header words of the chunk, by position.
+enum ChunkWord
+{
+    kWordMarker,
+    kWordUniqueID,
+    kWordCount,
+    kWordCurrent,
+    kWordReserved,
+    kHeaderWords = kChunkHeaderSize / 4,
+};
+
+uint32_t swapped(uint32_t word)
+{
+    mySwapBytes(&word);
+    return word;
+}
+
+} // namespace
+
+CPresetSystemEffect::CPresetSystemEffect(audioMasterCallback host) : AudioEffectX(host, 1, kNumPresetValues)
+{
+    programsAreChunks(true);
+    chunkBuffer = std::make_unique<unsigned char[]>(kChunkSize);
+    presetBank = std::make_unique<presetstruct[]>(kNumPresets);
+    curProgram = 0;
+    currentPreset = 0;
+}
+
+CPresetSystemEffect::~CPresetSystemEffect() = default;
+
+// --- the editor -----------------------------------------------------------------
+
+void CPresetSystemEffect::attachEditor(AEffEditor* e, CEditorHooks* editorHooks)
+{
+    setEditor(e);
+    hookedEditor = e;
+    hooks = e ? editorHooks : nullptr;
+}
+
+CEditorHooks* CPresetSystemEffect::editorHooks() const
+{
+    // An editor that detached itself (or was replaced) is not called any more.
+    return editor && editor == hookedEditor ? hooks : nullptr;
+}
+
+// --- SDK requests -----------------------------------------------------------------
+
+void CPresetSystemEffect::setParameter(VstInt32 index, float value)
+{
+    if (presetBank && index >= 0 && index < kNumPresetValues)
+        presetBank[currentPreset].values[index] = value;
+}
+
+float CPresetSystemEffect::getParameter(VstInt32)
+{
+    return -1.0f;
+}
+
+void CPresetSystemEffect::storeName(const char (&name)[kPresetNameLen])
+{
+    std::memcpy(presetBank[currentPreset].name, name, kPresetNameLen);
+}
+
+void CPresetSystemEffect::setProgramName(char* name)
+{
+    if (!name)
+        return;
+    char text[kPresetNameLen + 1] = {};
+    std::memcpy(text, name, strnlen(name, kPresetNameLen));
+    char stored[kPresetNameLen];
+    std::memcpy(stored, text, kPresetNameLen);
+    storeName(stored);
+    if (CEditorHooks* h = editorHooks())
+        h->nameChangedExternal(text);
+}
+
+void CPresetSystemEffect::getProgramName(char* name)
+{
+    if (!name)
+        return;
+    std::memcpy(name, presetBank[currentPreset].name, kPresetNameLen);
+    name[kPresetNameLen] = 0;
+}
+
+bool CPresetSystemEffect::getProgramNameIndexed(VstInt32, VstInt32 index, char* text)
+{
+    if (!text || index < 0 || index >= kNumPresets)
+        return false;
+    std::memcpy(text, presetBank[index].name, kPresetNameLen);
+    text[kPresetNameLen] = 0;
+    return true;
+}
+
+VstInt32 CPresetSystemEffect::getChunk(void** data, bool)
+{
+    if (!chunkBuffer || !data)
+        return 0;
+    unsigned char* chunk = chunkBuffer.get();
+    std::memset(chunk, 0, kChunkSize);
+    uint32_t header[kHeaderWords] = {};
+    header[kWordMarker] = kChunkMarker;
+    header[kWordUniqueID] = static_cast<uint32_t>(getUniqueID());
+    header[kWordCount] = kNumPresets;
+    header[kWordCurrent] = static_cast<uint32_t>(currentPreset);
+    std::memcpy(chunk, header, sizeof header);
+    std::memcpy(chunk + kChunkHeaderSize, presetBank.get(), kNumPresets * sizeof(presetstruct));
+    *data = chunk;
+    return static_cast<VstInt32>(kChunkSize);
+}
+
+VstInt32 CPresetSystemEffect::setChunk(void* data, VstInt32 byteSize, bool)
+{
+    if (!chunkBuffer || !data || byteSize != static_cast<VstInt32>(kChunkSize))
+        return -1;
+
+    // Everything is checked on the host's bytes before anything is copied, so a
+    // refused chunk leaves the bank, the current preset and the values alone.
+    uint32_t header[kHeaderWords];
+    std::memcpy(header, data, sizeof header);
+    const uint32_t id = static_cast<uint32_t>(getUniqueID());
+    bool reversed = false;
+    if (header[kWordUniqueID] != id) {
+        if (header[kWordUniqueID] != swapped(id))
+            return -1;
+        reversed = true;
+        for (int w = 0; w < kHeaderWords; ++w)
+            if (w != kWordUniqueID)
+                mySwapBytes(&header[w]);
+    }
+    if (header[kWordMarker] != kChunkMarker || header[kWordCount] != kNumPresets ||
+        header[kWordCurrent] >= static_cast<uint32_t>(kNumPresets))
+        return -1;
+
+    // The host may hand back the very buffer getChunk gave it.
+    unsigned char* chunk = chunkBuffer.get();
+    std::memmove(chunk, data, kChunkSize);
+    std::memcpy(chunk, header, sizeof header);
+    auto* records = reinterpret_cast<presetstruct*>(chunk + kChunkHeaderSize);
+    if (reversed)
+        for (int p = 0; p < kNumPresets; ++p)
+            for (float& value : records[p].values)
+                mySwapBytes(&value);
+    std::memcpy(presetBank.get(), records, kNumPresets * sizeof(presetstruct));
+    setPresetNo(header[kWordCurrent]);
+    return 0;
+}
+
+// --- presets ----------------------------------------------------------------------
+
+int64_t CPresetSystemEffect::getPresetNo()
+{
+    return currentPreset;
+}
+
+void CPresetSystemEffect::setPresetNo(int64_t index)
+{
+    if (index < 0 || index >= kNumPresets)
+        return;
+    curProgram = 0;
+    currentPreset = index;
+    for (VstInt32 i = 0; i < kNumPresetValues; ++i)
+        setParameter(i, presetBank[currentPreset].values[i]);
+    updateDisplay();
+}
+
+void CPresetSystemEffect::setPresetName(const char* name)
+{
+    curProgram = 0;
+    if (name) {
+        char stored[kPresetNameLen] = {};
+        const size_t length = strnlen(name, kPresetNameLen);
+        // A name of 24 characters or more fills the field without terminator.
+        std::memcpy(stored, name, length);
+        storeName(stored);
+    }
+    updateDisplay();
+}
+
+VstInt32 CPresetSystemEffect::getUniqueID()
+{
+    return cEffect.uniqueID;
+}
+
+void CPresetSystemEffect::loadDefaults()
+{
+    if (CEditorHooks* h = editorHooks())
+        h->loadDefaults();
+}
+
+// --- conversions --------------------------------------------------------------------
+
+void mySwapBytes(void* p)
+{
+    auto* bytes = static_cast<unsigned char*>(p);
+    std::swap(bytes[0], bytes[3]);
+    std::swap(bytes[1], bytes[2]);
+}
+
+long float2long(float v, long n)
+{
+    const long k = static_cast<long>(std::floor(v * n) + 0.5);
+    return k < n ? k : n - 1;
+}
+
+int paramContToLong(float v, int n)
+{
+    const int k = static_cast<int>(n * v);
+    return k < n ? k : n - 1;
+}
+
+float paramLongToCont(int k, int n)
+{
+    return static_cast<float>(0.5 / n + static_cast<double>(k) / n);
+}
+
+float long2float(long k, long n)
+{
+    return static_cast<float>((k + 0.5) / n);
+}

@@ -1,0 +1,104 @@
+// The effect half of the preset system: the bank of 35 presets, the current
+// preset, the one program the host sees, and the bank as one chunk.
+#pragma once
+
+#include "AudioEffectX.h"
+#include "EditorHooks.h"
+
+#include <cstdint>
+#include <memory>
+
+constexpr int kNumPresets = 35;
+constexpr int kNumPresetValues = 28;
+constexpr int kPresetNameLen = 24;
+
+// One preset: the name (no terminator when all 24 bytes are used) and the
+// normalised values of the host parameters in index order. The same bytes are
+// the record of the chunk and of the preset and bank files.
+struct presetstruct
+{
+    char name[kPresetNameLen];
+    float values[kNumPresetValues];
+};
+static_assert(sizeof(presetstruct) == 136);
+
+// The chunk: a 32-byte header of 32-bit words in the writer's byte order, then
+// the bank's records.
+constexpr uint32_t kChunkMarker = 0x01000000;
+constexpr size_t kChunkHeaderSize = 32;
+constexpr size_t kChunkSize = kChunkHeaderSize + kNumPresets * sizeof(presetstruct);
+static_assert(kChunkSize == 4792);
+
+class CPresetSystemEffect : public AudioEffectX
+{
+public:
+    explicit CPresetSystemEffect(audioMasterCallback host);
+    ~CPresetSystemEffect() override;
+
+    // --- the editor ---------------------------------------------------------
+    // Hands the effect its editor (owned from here on) and the hooks it calls on it.
+    void attachEditor(AEffEditor* editor, CEditorHooks* hooks);
+
+    // --- SDK requests ---------------------------------------------------------
+    void resume() override {}
+    void setParameter(VstInt32 index, float value) override;
+    float getParameter(VstInt32 index) override;
+    VstInt32 getProgram() override { return 0; }
+    // The host sees one program; presets are chosen through the editor.
+    void setProgram(VstInt32) override {}
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    VstInt32 getChunk(void** data, bool isPreset) override;
+    VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset) override;
+    bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+    VstInt32 processEvents(VstEvents*) override { return 0; }
+    VstInt32 canDo(char*) override { return 0; }
+
+    // --- presets --------------------------------------------------------------
+    virtual int64_t getPresetNo();
+    virtual void setPresetNo(int64_t index);
+    virtual void setPresetName(const char* name);
+
+    // --- MIDI learning: not offered ---------------------------------------------
+    virtual void attachMidi(VstInt32, VstInt32) {}
+    virtual void detachMidiParam(VstInt32) {}
+    virtual void detachMidiCC(VstInt32) {}
+    virtual VstInt32 getMidiCC(VstInt32) { return 0; }
+    virtual VstInt32 getMidiParam(VstInt32) { return 0; }
+    virtual VstInt32 getMidiActivity() { return 0; }
+    virtual void beginLearn() {}
+    virtual void endLearn() {}
+    virtual void setLearnParam(VstInt32) {}
+    virtual void beginCancel() {}
+    virtual void endCancel() {}
+
+    virtual VstInt32 getUniqueID();
+    virtual void loadDefaults();
+    virtual void initPresets() {}
+    virtual void initMidi() {}
+
+    // The bank, for the editor's preset files; kNumPresets records.
+    presetstruct* getPresetBank() { return presetBank.get(); }
+
+protected:
+    // The editor's hooks while the attached editor is still the effect's editor.
+    CEditorHooks* editorHooks() const;
+
+    std::unique_ptr<presetstruct[]> presetBank;
+    int64_t currentPreset = 0;
+    std::unique_ptr<unsigned char[]> chunkBuffer;
+
+private:
+    void storeName(const char (&name)[kPresetNameLen]);
+
+    AEffEditor* hookedEditor = nullptr;
+    CEditorHooks* hooks = nullptr;
+};
+
+// --- conversions the preset system shares ---------------------------------------
+// Reverses the four bytes at p in place.
+void mySwapBytes(void* p);
+long float2long(float v, long n);
+int paramContToLong(float v, int n);
+float paramLongToCont(int k, int n);
+float long2float(long k, long n);

@@ -1,0 +1,129 @@
+// Qeb Glowmere2, the stereo saturation effect, as the host sees it: identity,
+// pins, channel layouts, the processing entries and the meter set-up. The bank
+// and chunk come from CPresetSystemEffect.
+#pragma once
+
+#include "CPresetSystemEffect.h"
+#include "XPlat.h"
+
+#include <atomic>
+#include <cstdint>
+
+class Glowmere2;
+
+constexpr VstInt32 kGlowmere2UniqueID = vstFourCC('R', 'N', 'V', 'T');
+constexpr VstInt32 kGlowmere2NumParams = 28;
+
+// What the constructor builds beside the effect itself. The plug-in's entry
+// gives the real editor; tests give stand-ins.
+struct Glowmere2Parts
+{
+    // Makes the editor, which hands itself over with attachEditor.
+    void (*makeEditor)(Glowmere2& effect) = nullptr;
+    XPlatMutex (*makeLock)() = XPlatCreateMutex;
+};
+
+class Glowmere2 : public CPresetSystemEffect
+{
+public:
+    explicit Glowmere2(audioMasterCallback host, const Glowmere2Parts& parts = {});
+    ~Glowmere2() override;
+
+    // False when the lock could not be made: the object is then incomplete and
+    // must never reach a host.
+    bool isComplete() const { return effectLock != nullptr; }
+
+    // --- resume and suspend -----------------------------------------------------
+    void suspend() override;
+    void resume() override;
+
+    // --- processing ---------------------------------------------------------------
+    void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+    void processDoubleReplacing(double** inputs, double** outputs, VstInt32 sampleFrames) override;
+
+    // --- parameters -----------------------------------------------------------------
+    void setParameter(VstInt32 index, float value) override;
+    float getParameter(VstInt32 index) override;
+    void getParameterLabel(VstInt32 index, char* label) override;
+    void getParameterDisplay(VstInt32 index, char* text) override;
+    void getParameterName(VstInt32 index, char* text) override;
+    bool getParameterProperties(VstInt32 index, VstParameterProperties* properties) override;
+
+    // --- pins and channel layouts ---------------------------------------------------
+    bool getInputProperties(VstInt32 index, VstPinProperties* properties) override;
+    bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
+    bool setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output) override;
+    bool isInputStereo() const { return inputStereo.load(std::memory_order_relaxed); }
+    bool isOutputStereo() const { return outputStereo.load(std::memory_order_relaxed); }
+
+    // --- identity ---------------------------------------------------------------------
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    VstInt32 getVendorVersion() override { return 2100; }
+    VstInt32 canDo(char* text) override;
+    VstPlugCategory getPlugCategory() override { return kPlugCategMastering; }
+
+    // --- own additions ------------------------------------------------------------------
+    virtual double getLatency() { return 0.0; }
+    virtual double getLatencyms();
+    virtual float getVu();
+    virtual VstInt32 getNumCategories() { return 1; }
+
+    // Meter set-up, kept in the preference store.
+    virtual double getVURefSetup();
+    virtual double getVUTimeConstSetup();
+    virtual double getPPMReleaseSetup();
+    virtual double getPPMHoldSetup();
+    virtual void setVURefSetup(double value);
+    virtual void setVUTimeConstSetup(double value);
+    virtual void setPPMReleaseSetup(double value);
+    virtual void setPPMHoldSetup(double value);
+
+    // --- read by the editor and by tests ---------------------------------------------------
+    double getEffectSampleRate() const { return effectSampleRate; }
+    double getVuReferenceGain() const { return vuReferenceGain; }
+    double getVuTimeConst() const { return vuTimeConst; }
+    double getPpmRelease() const { return ppmRelease; }
+    double getPpmHold() const { return ppmHold; }
+    // Blocks by which the meter history's write position leads its read position.
+    int32_t getMeterLead() const { return meterLead; }
+
+    // The meter lead for a host's output latency and block size (both already
+    // checked): five sixths of the latency in blocks, 1..1023.
+    static int32_t meterLeadFor(int64_t latency, int64_t blockSize);
+
+private:
+    template <typename Sample>
+    void process(Sample** inputs, Sample** outputs, VstInt32 sampleFrames);
+
+    // --- channel layout ---------------------------------------------------------------------
+    std::atomic<bool> inputStereo{true};
+    std::atomic<bool> outputStereo{true};
+
+    // --- parameters ---------------------------------------------------------------------
+
+    // --- meters -------------------------------------------------------------------------------
+    double vuValue = 0.0;
+    int32_t meterLead = 1;
+
+    // --- filters ------------------------------------------------------------------------------
+    double effectSampleRate = 44100.0;
+
+    // --- anti-denormal noise ------------------------------------------------------------------
+    uint32_t noiseState1 = 0;
+    uint32_t noiseState2 = 0;
+    uint32_t noiseState3 = 0;
+
+    // --- meter settings -------------------------------------------------------------------------
+    double vuReferenceGain = 0.0;
+    double vuTimeConst = 0.0;
+    double ppmRelease = 0.0;
+    double ppmHold = 0.0;
+
+    XPlatMutex effectLock = nullptr;
+};
+
+// Asks the host for its VST version (no answer: no effect) and builds the
+// effect; an effect that could not be completed is not handed out.
+AudioEffect* createEffectInstance(audioMasterCallback host, const Glowmere2Parts& parts = {});

@@ -1,0 +1,38 @@
+// The small platform layer: the effect's recursive lock and plain file access.
+// Every function accepts a null handle and then does nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// --- lock -----------------------------------------------------------------------
+using XPlatMutex = void*;
+
+// A new recursive lock, unlocked; null when none could be made.
+XPlatMutex XPlatCreateMutex();
+// timeoutMs 0 waits as long as it takes; above 0 waits at most that long.
+// Answers whether the calling thread now holds the lock (false for a null handle).
+bool XPlatLockMutex(XPlatMutex mutex, uint64_t timeoutMs);
+void XPlatUnlockMutex(XPlatMutex mutex);
+// Nothing may hold or wait for the lock when it goes.
+void XPlatDeleteMutex(XPlatMutex mutex);
+
+// --- files ----------------------------------------------------------------------
+using XPlatFile = void*;
+
+// The longest joined path XPlatFileOpen accepts, terminator included.
+constexpr size_t kXPlatPathBufferSize = 512;
+
+// Joins dir and name (dir ends with its '/') and opens the file: for writing it is
+// created or truncated, for reading it must exist. Stores the handle, or null when
+// the file cannot be opened or the joined path does not fit the path buffer.
+void XPlatFileOpen(const char* name, const char* dir, XPlatFile* file, bool write);
+// Both answer the number of bytes transferred (0 for a null handle or count <= 0).
+int64_t XPlatFileRead(XPlatFile file, void* buffer, int64_t count);
+int64_t XPlatFileWrite(XPlatFile file, const void* buffer, int64_t count);
+void XPlatFileClose(XPlatFile file);
+
+// Splits path at its last '/': the name after it, the directory up to and with it.
+// Without a '/', or when a part does not fit its buffer (sizes include the
+// terminator), both outputs stay untouched and the answer is false.
+bool XPlatGetFileNameAndDir(const char* path, char* name, size_t nameSize, char* dir, size_t dirSize);

@@ -1,0 +1,275 @@
+// The built plug-in file, loaded the way a host loads it.
+#include "VstHost.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kPluginFile = QEB_GLOWMERE2_SO;
+
+class PluginFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(host.load(kPluginFile)) << host.error();
+        host.open();
+        host.setSampleRate(48000.0f);
+        host.setBlockSize(256);
+    }
+
+    std::vector<unsigned char> chunk()
+    {
+        void* data = nullptr;
+        const VstIntPtr size = host.getChunk(&data);
+        if (size <= 0 || !data)
+            return {};
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        return {bytes, bytes + size};
+    }
+
+    VstHost host;
+};
+
+} // namespace
+
+TEST(PluginFileExports, OnlyTheEntry)
+{
+    EXPECT_EQ(exportedSymbols(kPluginFile), std::vector<std::string>{"VSTPluginMain"});
+}
+
+TEST(PluginFileEntry, AHostWithoutVersionGetsNoEffect)
+{
+    VstHost::Answers answers;
+    answers.version = 0;
+    VstHost host(answers);
+    EXPECT_FALSE(host.load(kPluginFile));
+    EXPECT_EQ(host.effect(), nullptr);
+    EXPECT_EQ(host.entryName(), "VSTPluginMain");
+}
+
+TEST_F(PluginFileTest, IdentityTable)
+{
+    AEffect* e = host.effect();
+    EXPECT_EQ(host.entryName(), "VSTPluginMain");
+    EXPECT_EQ(e->magic, kEffectMagic);
+    EXPECT_EQ(e->uniqueID, 0x524E5654);
+    EXPECT_EQ(e->numPrograms, 1);
+    EXPECT_EQ(e->numParams, 28);
+    EXPECT_EQ(e->numInputs, 2);
+    EXPECT_EQ(e->numOutputs, 2);
+    const VstInt32 wanted = effFlagsCanReplacing | effFlagsProgramChunks | effFlagsCanDoubleReplacing;
+    EXPECT_EQ(e->flags & wanted, wanted);
+    EXPECT_EQ(e->version, 1);
+    EXPECT_EQ(e->initialDelay, 0);
+    EXPECT_EQ(host.effectName(), "Qeb Glowmere2");
+    EXPECT_EQ(host.productString(), "Qeb Glowmere2 - analog saturation emulator");
+    EXPECT_FALSE(host.vendorString().empty());
+    EXPECT_EQ(host.vendorVersion(), 2100);
+    EXPECT_EQ(host.plugCategory(), 4);
+    EXPECT_EQ(host.vstVersion(), 2400);
+    EXPECT_EQ(host.getProgram(), 0);
+}
+
+TEST_F(PluginFileTest, CanDoPinsAndLayouts)
+{
+    for (const char* yes : {"offline", "plugAsChannelInsert", "mixDryWet", "1in1out", "1in2out", "2in2out"})
+        EXPECT_EQ(host.canDo(yes), 1) << yes;
+    for (const char* no : {"receiveVstMidiEvent", "2IN2OUT", "", "sendVstMidiEvent"})
+        EXPECT_EQ(host.canDo(no), 0) << no;
+
+    VstPinProperties pin{};
+    ASSERT_TRUE(host.inputProperties(1, pin));
+    EXPECT_STREQ(pin.label, "Qeb Glowmere 2 In");
+    EXPECT_EQ(pin.flags, kVstPinIsActive | kVstPinIsStereo);
+    ASSERT_TRUE(host.outputProperties(0, pin));
+    EXPECT_STREQ(pin.label, "Qeb Glowmere 1 Out");
+    EXPECT_FALSE(host.outputProperties(2, pin));
+    EXPECT_FALSE(host.inputProperties(-1, pin));
+
+    EXPECT_FALSE(host.setSpeakerArrangement(2, 1));
+    EXPECT_TRUE(host.setSpeakerArrangement(1, 2));
+    EXPECT_TRUE(host.setSpeakerArrangement(1, 1));
+    EXPECT_TRUE(host.setSpeakerArrangement(2, 2));
+}
+
+TEST_F(PluginFileTest, ChunkThroughTheInterface)
+{
+    const std::vector<unsigned char> saved = chunk();
+    ASSERT_EQ(saved.size(), 4792u);
+    const unsigned char header[16] = {0x00, 0x00, 0x00, 0x01, 0x54, 0x56, 0x4E, 0x52,
+                                      0x23, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_EQ(std::memcmp(saved.data(), header, sizeof header), 0);
+    for (size_t i = 16; i < 32; ++i)
+        EXPECT_EQ(saved[i], 0) << i;
+
+    // A change through the parameter entry lands in the current record.
+    host.setParameter(3, 0.75f);
+    std::vector<unsigned char> changed = chunk();
+    float stored;
+    std::memcpy(&stored, changed.data() + 32 + 24 + 3 * 4, 4);
+    EXPECT_EQ(stored, 0.75f);
+
+    EXPECT_EQ(host.setChunk(std::vector<unsigned char>(saved).data(), 4792), 0);
+    EXPECT_EQ(chunk(), saved);
+
+    // The other byte order loads the same bank.
+    std::vector<unsigned char> twin = changed;
+    for (size_t offset = 0; offset < 32; offset += 4)
+        std::reverse(twin.begin() + offset, twin.begin() + offset + 4);
+    for (int p = 0; p < 35; ++p)
+        for (int i = 0; i < 28; ++i) {
+            auto at = twin.begin() + 32 + 136 * p + 24 + 4 * i;
+            std::reverse(at, at + 4);
+        }
+    EXPECT_EQ(host.setChunk(twin.data(), 4792), 0);
+    EXPECT_EQ(chunk(), changed);
+
+    // Refusals, each leaving the bank as it was.
+    std::vector<unsigned char> bad = saved;
+    EXPECT_EQ(host.setChunk(bad.data(), 4791), -1);
+    EXPECT_EQ(host.setChunk(bad.data(), 4793), -1);
+    EXPECT_EQ(host.setChunk(bad.data(), VstIntPtr{1} << 40), -1);
+    EXPECT_EQ(host.setChunk(bad.data(), -4792), -1);
+    EXPECT_EQ(host.setChunk(nullptr, 4792), -1);
+    struct Case { size_t offset; uint32_t word; };
+    for (const Case& c : {Case{0, 0}, Case{4, 0x12345678}, Case{8, 34}, Case{12, 35}}) {
+        bad = saved;
+        std::memcpy(bad.data() + c.offset, &c.word, 4);
+        EXPECT_EQ(host.setChunk(bad.data(), 4792), -1) << c.offset;
+        EXPECT_EQ(chunk(), changed) << c.offset;
+    }
+
+    // The host hands back the very buffer it was given.
+    void* data = nullptr;
+    const VstIntPtr size = host.getChunk(&data, true);
+    EXPECT_EQ(host.setChunk(data, size, true), 0);
+    EXPECT_EQ(chunk(), changed);
+}
+
+TEST_F(PluginFileTest, ProgramNamesThroughTheInterface)
+{
+    host.setProgramName("abcdefghijklmnopqrstuvwxyz0123");
+    EXPECT_EQ(host.getProgramName(), "abcdefghijklmnopqrstuvwx");
+    std::string name;
+    EXPECT_TRUE(host.getProgramNameIndexed(0, 0, name));
+    EXPECT_EQ(name, "abcdefghijklmnopqrstuvwx");
+    EXPECT_TRUE(host.getProgramNameIndexed(0, 34, name));
+    EXPECT_FALSE(host.getProgramNameIndexed(0, 35, name));
+    EXPECT_FALSE(host.getProgramNameIndexed(0, -1, name));
+    host.setProgram(5);
+    EXPECT_EQ(host.getProgram(), 0);
+}
+
+TEST_F(PluginFileTest, ProcessesBothPrecisions)
+{
+    host.resume();
+    float inL[64], inR[64], outL[64] = {}, outR[64] = {};
+    for (int i = 0; i < 64; ++i) {
+        inL[i] = std::sin(i * 0.1f);
+        inR[i] = std::cos(i * 0.1f);
+    }
+    float* ins[2] = {inL, inR};
+    float* outs[2] = {outL, outR};
+    host.processReplacing(ins, outs, 64);
+    EXPECT_EQ(std::memcmp(inL, outL, sizeof inL), 0);
+    EXPECT_EQ(std::memcmp(inR, outR, sizeof inR), 0);
+
+    double dL[16], dR[16], oL[16] = {}, oR[16] = {};
+    for (int i = 0; i < 16; ++i) {
+        dL[i] = i;
+        dR[i] = -i;
+    }
+    double* dins[2] = {dL, dR};
+    double* douts[2] = {oL, oR};
+    host.processDoubleReplacing(dins, douts, 16);
+    EXPECT_EQ(oL[15], 15.0);
+    EXPECT_EQ(oR[15], -15.0);
+    host.suspend();
+}
+
+TEST_F(PluginFileTest, BadHostInputNeverCrashes)
+{
+    // Every opcode but close, with no pointer and with out-of-range numbers.
+    const VstInt32 indices[] = {0, -1, 27, 28, 1000, std::numeric_limits<VstInt32>::min()};
+    const VstIntPtr values[] = {0, -1, 35, VstIntPtr{1} << 40, std::numeric_limits<VstIntPtr>::min()};
+    for (VstInt32 opcode = 0; opcode < 90; ++opcode) {
+        if (opcode == effClose || opcode == effSetSpeakerArrangement)
+            continue;
+        for (VstInt32 index : indices)
+            for (VstIntPtr value : values)
+                host.dispatch(opcode, index, value, nullptr, std::nanf(""));
+    }
+    EXPECT_EQ(host.dispatch(effSetSpeakerArrangement, 0, 0, nullptr), 0);
+
+    // A zeroed buffer where a pointer is expected.
+    alignas(16) unsigned char buffer[8192] = {};
+    for (VstInt32 opcode = 0; opcode < 90; ++opcode) {
+        if (opcode == effClose || opcode == effSetSpeakerArrangement)
+            continue;
+        for (VstInt32 index : indices) {
+            std::memset(buffer, 0, sizeof buffer);
+            host.dispatch(opcode, index, 0, buffer, 0.0f);
+        }
+    }
+
+    // Parameters out of range, absurd rates and block sizes, empty blocks.
+    for (VstInt32 index : indices) {
+        host.setParameter(index, std::numeric_limits<float>::infinity());
+        host.getParameter(index);
+    }
+    for (float rate : {0.0f, -1.0f, 1e12f, std::nanf("")}) {
+        host.setSampleRate(rate);
+        host.resume();
+        host.suspend();
+    }
+    for (VstIntPtr size : {VstIntPtr{0}, VstIntPtr{-5}, VstIntPtr{1} << 40})
+        host.setBlockSize(size);
+    float sample = 0.5f, out = 0.0f;
+    float* ins[2] = {&sample, &sample};
+    float* outs[2] = {&out, &out};
+    host.processReplacing(ins, outs, 0);
+    host.processReplacing(ins, outs, -10);
+    host.processReplacing(nullptr, outs, 1);
+    EXPECT_EQ(out, 0.0f);
+
+    // Still a working effect.
+    EXPECT_EQ(host.effectName(), "Qeb Glowmere2");
+    EXPECT_EQ(chunk().size(), 4792u);
+}
+
+TEST(HostStandIn, LoadsPluginsThatExportOnlyTheOlderEntryName)
+{
+    const char* const path = "/usr/lib/vst/ZamComp-vst.so";
+    if (exportedSymbols(path).empty())
+        GTEST_SKIP() << path << " is not installed (package zam-plugins)";
+    const std::vector<std::string> exports = exportedSymbols(path);
+    if (std::find(exports.begin(), exports.end(), "VSTPluginMain") != exports.end())
+        GTEST_SKIP() << path << " exports VSTPluginMain as well";
+    VstHost host;
+    ASSERT_TRUE(host.load(path)) << host.error();
+    EXPECT_EQ(host.entryName(), "main");
+    host.open();
+    EXPECT_FALSE(host.effectName().empty());
+    host.close();
+}
+
+TEST_F(PluginFileTest, EditorRequestsWithoutAnEditorAnswerZero)
+{
+    ERect* rect = reinterpret_cast<ERect*>(1);
+    EXPECT_FALSE(host.editorRect(rect));
+    EXPECT_EQ(rect, nullptr);
+    int window = 0;
+    EXPECT_FALSE(host.editorOpen(&window));
+    host.editorIdle();
+    host.editorClose();
+    EXPECT_EQ(host.dispatch(effEditKeyDown, 'a', 0, nullptr, 0.0f), 0);
+    EXPECT_EQ(host.dispatch(effSetEditKnobMode, 0, 2), 0);
+}

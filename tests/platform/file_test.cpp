@@ -1,0 +1,196 @@
+#include "XPlat.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class XPlatFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/xplat-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = std::string(pattern) + "/";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void writeFile(const std::string& name, const std::string& contents)
+    {
+        std::ofstream(dir + name, std::ios::binary) << contents;
+    }
+    std::string readFile(const std::string& name)
+    {
+        std::ifstream in(dir + name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    std::string dir;
+};
+
+} // namespace
+
+TEST_F(XPlatFileTest, JoinsDirectoryAndNameAndReportsTheCount)
+{
+    writeFile("c.qbk", "hello");
+    XPlatFile file = nullptr;
+    XPlatFileOpen("c.qbk", dir.c_str(), &file, false);
+    ASSERT_NE(file, nullptr);
+    char buffer[16] = {};
+    EXPECT_EQ(XPlatFileRead(file, buffer, sizeof buffer), 5);
+    EXPECT_STREQ(buffer, "hello");
+    XPlatFileClose(file);
+}
+
+TEST_F(XPlatFileTest, EmptyDirectoryOpensRelativeToTheCurrentOne)
+{
+    writeFile("rel.qeb", "x");
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
+    XPlatFile file = nullptr;
+    XPlatFileOpen("rel.qeb", "", &file, false);
+    fs::current_path(previous);
+    ASSERT_NE(file, nullptr);
+    XPlatFileClose(file);
+}
+
+TEST_F(XPlatFileTest, ReadOnlyFileCanBeRead)
+{
+    writeFile("ro.qeb", "abc");
+    ASSERT_EQ(chmod((dir + "ro.qeb").c_str(), 0444), 0);
+    XPlatFile file = nullptr;
+    XPlatFileOpen("ro.qeb", dir.c_str(), &file, false);
+    ASSERT_NE(file, nullptr);
+    char buffer[4] = {};
+    EXPECT_EQ(XPlatFileRead(file, buffer, 3), 3);
+    EXPECT_STREQ(buffer, "abc");
+    // Opened for reading only: nothing can be written through it.
+    EXPECT_EQ(XPlatFileWrite(file, "zz", 2), 0);
+    XPlatFileClose(file);
+    EXPECT_EQ(readFile("ro.qeb"), "abc");
+}
+
+TEST_F(XPlatFileTest, MissingFileGivesANullHandleAndReadsNothing)
+{
+    XPlatFile file = reinterpret_cast<XPlatFile>(1);
+    XPlatFileOpen("missing.qeb", dir.c_str(), &file, false);
+    EXPECT_EQ(file, nullptr);
+    char buffer[4] = {};
+    EXPECT_EQ(XPlatFileRead(file, buffer, 4), 0);
+    EXPECT_EQ(std::string(buffer, 4), std::string(4, '\0'));
+    EXPECT_EQ(XPlatFileWrite(file, buffer, 4), 0);
+    XPlatFileClose(file);
+}
+
+TEST_F(XPlatFileTest, WritingTruncatesAnExistingFile)
+{
+    writeFile("w.qeb", "a much longer old content");
+    XPlatFile file = nullptr;
+    XPlatFileOpen("w.qeb", dir.c_str(), &file, true);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(XPlatFileWrite(file, "new", 3), 3);
+    XPlatFileClose(file);
+    EXPECT_EQ(readFile("w.qeb"), "new");
+}
+
+TEST_F(XPlatFileTest, ShortFileLeavesTheRestOfTheBuffer)
+{
+    writeFile("short.qeb", "ab");
+    XPlatFile file = nullptr;
+    XPlatFileOpen("short.qeb", dir.c_str(), &file, false);
+    char buffer[6] = {};
+    EXPECT_EQ(XPlatFileRead(file, buffer, 6), 2);
+    EXPECT_EQ(std::string(buffer, 6), std::string("ab\0\0\0\0", 6));
+    EXPECT_EQ(XPlatFileRead(file, buffer, -1), 0);
+    XPlatFileClose(file);
+}
+
+TEST_F(XPlatFileTest, PathLongerThanTheBufferIsRefusedNotCut)
+{
+    // The cut path would name this file; it must not be opened.
+    // Two components: no single one may pass 255 characters.
+    const size_t depth = kXPlatPathBufferSize - dir.size() - 7;
+    const std::string longDir = dir + std::string(depth / 2, 'd') + "/" + std::string(depth - depth / 2, 'e') + "/";
+    ASSERT_TRUE(fs::create_directories(longDir));
+    const std::string fits = "f.qe";  // joined: exactly 511 characters
+    ASSERT_EQ(longDir.size() + fits.size(), kXPlatPathBufferSize - 1);
+    std::ofstream(longDir + fits) << "x";
+
+    XPlatFile file = nullptr;
+    XPlatFileOpen(fits.c_str(), longDir.c_str(), &file, false);
+    ASSERT_NE(file, nullptr);
+    XPlatFileClose(file);
+
+    file = reinterpret_cast<XPlatFile>(1);
+    XPlatFileOpen("f.qeb", longDir.c_str(), &file, false);
+    EXPECT_EQ(file, nullptr);
+    file = reinterpret_cast<XPlatFile>(1);
+    XPlatFileOpen("f.qeb", longDir.c_str(), &file, true);
+    EXPECT_EQ(file, nullptr);
+    EXPECT_FALSE(fs::exists(longDir + "f.qeb"));
+}
+
+TEST(XPlatFileArguments, NullArgumentsOpenNothing)
+{
+    XPlatFile file = reinterpret_cast<XPlatFile>(1);
+    XPlatFileOpen(nullptr, "/tmp/", &file, false);
+    EXPECT_EQ(file, nullptr);
+    file = reinterpret_cast<XPlatFile>(1);
+    XPlatFileOpen("x", nullptr, &file, true);
+    EXPECT_EQ(file, nullptr);
+    XPlatFileOpen("x", "/tmp/", nullptr, false);
+}
+
+TEST(XPlatGetFileNameAndDir, SplitsAtTheLastSlash)
+{
+    struct Case { const char* path; bool split; const char* name; const char* dir; };
+    const Case cases[] = {
+        {"/Users/x/Presets/warm.qeb", true, "warm.qeb", "/Users/x/Presets/"},
+        {"/a/b/", true, "", "/a/b/"},
+        {"/top", true, "top", "/"},
+        {"plain.qeb", false, "keep-name", "keep-dir"},
+        {"", false, "keep-name", "keep-dir"},
+    };
+    for (const Case& c : cases) {
+        char name[257] = "keep-name";
+        char dir[257] = "keep-dir";
+        EXPECT_EQ(XPlatGetFileNameAndDir(c.path, name, sizeof name, dir, sizeof dir), c.split) << c.path;
+        EXPECT_STREQ(name, c.name) << c.path;
+        EXPECT_STREQ(dir, c.dir) << c.path;
+    }
+}
+
+TEST(XPlatGetFileNameAndDir, RefusesPartsLongerThanTheBuffers)
+{
+    struct Case { std::string path; bool split; };
+    const Case cases[] = {
+        {"/" + std::string(256, 'n'), true},               // name of 256 fits 257 bytes
+        {"/" + std::string(257, 'n'), false},
+        {std::string(255, 'd') + "/x", true},              // directory of 256 with its slash
+        {std::string(256, 'd') + "/x", false},
+    };
+    for (const Case& c : cases) {
+        char name[257] = "keep";
+        char dir[257] = "keep";
+        EXPECT_EQ(XPlatGetFileNameAndDir(c.path.c_str(), name, sizeof name, dir, sizeof dir), c.split)
+            << c.path.size();
+        if (!c.split) {
+            EXPECT_STREQ(name, "keep");
+            EXPECT_STREQ(dir, "keep");
+        }
+    }
+    char name[4], dir[4];
+    EXPECT_FALSE(XPlatGetFileNameAndDir(nullptr, name, sizeof name, dir, sizeof dir));
+}
