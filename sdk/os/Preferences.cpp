@@ -135,6 +135,17 @@ bool MakeDirectories(const std::string& path)
     return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
+// Makes a rename in the folder durable; a failure here loses nothing that
+// was there before, so it is not reported.
+void SyncDirectory(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
 // Serialises read-merge-write cycles of all processes on one domain. The lock
 // lives in a file of its own because the preference file itself is replaced.
 class DomainLock
@@ -357,6 +368,7 @@ bool PreferenceDomain::Synchronize()
         unlink(temporary.c_str());
         return false;
     }
+    SyncDirectory(directory_);
     pending_.clear();
     return true;
 }

@@ -132,6 +132,9 @@ std::size_t RunLoop::Pump()
         if (found == state_->timers.end() || id >= firstNewId)
             continue;
         const auto entry = found->second;
+        // A callback that pumped the loop itself may have fired it already.
+        if (entry->fireTime > now)
+            continue;
         if (entry->interval > 0.0) {
             double next = entry->fireTime + entry->interval;
             if (next <= now)

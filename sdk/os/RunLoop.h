@@ -91,10 +91,11 @@ public:
     // every interval seconds; an interval of 0 or less fires once. A fire that
     // a late pump missed is skipped, not caught up. Returns an invalid handle
     // when called from another thread than the loop's or without a callback.
-    Timer AddTimer(double firstDelay, double interval, Callback callback);
+    [[nodiscard]] Timer AddTimer(double firstDelay, double interval, Callback callback);
 
     // Fires every timer that is due now, each at most once, earliest first.
-    // Timers added during the pump wait for a later pump. Returns the number
+    // Timers added during the pump wait for a later pump. A callback may pump
+    // the loop again (a nested modal loop); no timer fires twice for one time. Returns the number
     // of callbacks run; does nothing from another thread than the loop's.
     std::size_t Pump();
 

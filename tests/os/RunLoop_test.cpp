@@ -146,6 +146,19 @@ TEST_F(RunLoopTest, TimerAddedInsideATickWaitsForTheNextPump)
     EXPECT_EQ(innerTicks, 1);
 }
 
+TEST_F(RunLoopTest, NestedPumpInsideATickFiresNothingTwice)
+{
+    std::vector<char> order;
+    Timer a = loop.AddTimer(0.1, 1.0, [&] {
+        order.push_back('a');
+        loop.Pump(); // as a modal loop inside a tick would
+    });
+    Timer b = loop.AddTimer(0.2, 1.0, [&] { order.push_back('b'); });
+    clock->Advance(0.5);
+    EXPECT_EQ(loop.Pump(), 1u);
+    EXPECT_EQ(order, (std::vector<char>{'a', 'b'}));
+}
+
 TEST_F(RunLoopTest, HandleOutlivingItsLoopIsInvalid)
 {
     Timer timer;
