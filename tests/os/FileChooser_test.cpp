@@ -1,5 +1,7 @@
 #include "FileChooser.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -64,33 +66,21 @@ TEST(FileChooserArguments, StoredValuesCannotTurnIntoOptionsOrFolders)
 
 TEST(FileChooserArguments, StartFolderFallsBackToHomeThenRoot)
 {
-    const char* saved = std::getenv("HOME");
-    const std::string keep = saved ? saved : "";
+    const testing::ScopedEnvironment home("HOME");
     FileChooserRequest request = OpenBank();
     request.startDirectory = "";
-    setenv("HOME", "/home/someone", 1);
+    home.Set("/home/someone");
     EXPECT_EQ(ChooserStartFolder(request), "/home/someone/");
-    unsetenv("HOME");
+    home.Clear();
     EXPECT_EQ(ChooserStartFolder(request), "/");
     request.startDirectory = "/a/b";
     EXPECT_EQ(ChooserStartFolder(request), "/a/b/");
-    if (saved)
-        setenv("HOME", keep.c_str(), 1);
 }
 
 // Stand-in dialog programs in a folder of their own, used as the search path.
 class FakeDialogPrograms : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/qeb-chooser-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        argsFile = dir + "/args";
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     // The program records each argument on a line of its own, then runs body.
     void Install(const std::string& name, const std::string& body, bool executable = true)
     {
@@ -108,8 +98,9 @@ protected:
         return lines;
     }
 
-    std::string dir;
-    std::string argsFile;
+    testing::TemporaryFolder folder;
+    const std::string dir = folder.Path();
+    const std::string argsFile = dir + "/args";
 };
 
 TEST_F(FakeDialogPrograms, AnswerIsTheAbsolutePathWithoutItsNewline)

@@ -1,5 +1,7 @@
 #include "Preferences.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -7,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -54,17 +55,10 @@ std::string Word(std::uint32_t w)
 class PreferencesTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/qeb-prefs-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     PreferenceDomain Domain() const { return PreferenceDomain(kIdentifier, dir); }
 
-    std::string dir;
+    testing::TemporaryFolder folder;
+    const std::string dir = folder.Path();
 };
 
 TEST_F(PreferencesTest, RoundTripOfStringsAndData)
@@ -294,12 +288,10 @@ TEST_F(PreferencesTest, BadKeysAreIgnored)
 
 TEST_F(PreferencesTest, DirectoryComesFromTheEnvironmentAndIsCreated)
 {
-    const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
-    const char* savedHome = std::getenv("HOME");
-    const std::string keepConfig = savedConfig ? savedConfig : "";
-    const std::string keepHome = savedHome ? savedHome : "";
+    const testing::ScopedEnvironment config("XDG_CONFIG_HOME");
+    const testing::ScopedEnvironment home("HOME");
 
-    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    config.Set(dir + "/config");
     EXPECT_EQ(DefaultPreferencesDirectory(), dir + "/config");
     PreferenceDomain domain(kIdentifier);
     EXPECT_EQ(domain.FilePath(), dir + "/config/com.qeb.Glowmere2.prefs");
@@ -308,19 +300,14 @@ TEST_F(PreferencesTest, DirectoryComesFromTheEnvironmentAndIsCreated)
     EXPECT_TRUE(fs::is_regular_file(domain.FilePath()));
 
     // A relative setting is not a base directory.
-    setenv("XDG_CONFIG_HOME", "relative", 1);
-    setenv("HOME", dir.c_str(), 1);
+    config.Set("relative");
+    home.Set(dir);
     EXPECT_EQ(DefaultPreferencesDirectory(), dir + "/.config");
-    unsetenv("XDG_CONFIG_HOME");
+    config.Clear();
     EXPECT_EQ(DefaultPreferencesDirectory(), dir + "/.config");
-    unsetenv("HOME");
+    home.Clear();
     EXPECT_EQ(DefaultPreferencesDirectory(), "");
     EXPECT_FALSE(PreferenceDomain(kIdentifier).IsValid());
-
-    if (savedConfig)
-        setenv("XDG_CONFIG_HOME", keepConfig.c_str(), 1);
-    if (savedHome)
-        setenv("HOME", keepHome.c_str(), 1);
 }
 
 TEST_F(PreferencesTest, FailedWriteKeepsTheStagedChanges)
