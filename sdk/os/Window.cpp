@@ -56,7 +56,12 @@ EventStatus EventHandlerCall::CallNext(const WindowEvent& event)
 
 void WindowGroup::ChangeAttributes(WindowGroupAttributes set, WindowGroupAttributes clear)
 {
-    attributes_ = (attributes_ & ~clear) | set;
+    const WindowGroupAttributes changed = (attributes_ & ~clear) | set;
+    if (changed == attributes_)
+        return;
+    attributes_ = changed;
+    if (auto* backEnd = system_.backEnd_.get())
+        backEnd->GroupAttributesChanged(*this);
 }
 
 bool WindowGroup::IsWithin(const WindowGroup* group) const
@@ -362,6 +367,8 @@ void WindowSystem::MoveInGroup(Window& window, WindowGroup* group)
     window.group_ = group;
     group->members_.push_back(&window);
     CollectIfUnused(old);
+    if (backEnd_ && old)
+        backEnd_->GroupChanged(window);
 }
 
 std::vector<Window*> WindowSystem::ActiveWindows() const

@@ -50,7 +50,8 @@ inline constexpr WindowGroupAttributes kWindowGroupAttrHideOnCollapse = 1u << 4;
 
 enum class WindowActivationScope { None = 0, Independent = 1, All = 2 };
 
-constexpr std::uint32_t FourCharCode(const char (&code)[5])
+// Four characters as one big-endian word, the way event classes are named.
+constexpr std::uint32_t EventClassCode(const char (&code)[5])
 {
     return (static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) << 24) |
            (static_cast<std::uint32_t>(static_cast<unsigned char>(code[1])) << 16) |
@@ -58,7 +59,7 @@ constexpr std::uint32_t FourCharCode(const char (&code)[5])
            static_cast<std::uint32_t>(static_cast<unsigned char>(code[3]));
 }
 
-inline constexpr std::uint32_t kEventClassWindow = FourCharCode("wind");
+inline constexpr std::uint32_t kEventClassWindow = EventClassCode("wind");
 inline constexpr std::uint32_t kEventWindowDrawContent = 2;
 inline constexpr std::uint32_t kEventWindowActivated = 5;
 inline constexpr std::uint32_t kEventWindowDeactivated = 6;
@@ -125,6 +126,9 @@ public:
     virtual void WindowDisposing(Window&) {}
     virtual void BoundsChanged(Window&) {}
     virtual void VisibilityChanged(Window&) {}
+    // A window joined another group (a screen may keep group members together).
+    virtual void GroupChanged(Window&) {}
+    virtual void GroupAttributesChanged(WindowGroup&) {}
     // Read WindowSystem::WindowsFrontToBack for the new order.
     virtual void StackingChanged(WindowSystem&) {}
     // What a plug-in editor is opened in (an X11 window id); 0 headless.

@@ -290,7 +290,7 @@ TEST_F(WindowModelTest, StandardHandlerAnswersOnlyContentEvents)
     EXPECT_EQ(editor->SendEvent({kDrawContent}), kEventHandled);
     EXPECT_EQ(editor->SendEvent({kClickContent}), kEventHandled);
     EXPECT_EQ(editor->SendEvent({{kEventClassWindow, kEventWindowActivated}}), kEventNotHandledErr);
-    EXPECT_EQ(editor->SendEvent({{FourCharCode("mous"), 1}}), kEventNotHandledErr);
+    EXPECT_EQ(editor->SendEvent({{EventClassCode("mous"), 1}}), kEventNotHandledErr);
     EXPECT_EQ(host->SendEvent({kDrawContent}), kEventNotHandledErr);
 }
 
@@ -346,6 +346,8 @@ public:
     void WindowDisposing(Window& w) override { log_.push_back("disposing " + Name(w)); }
     void BoundsChanged(Window& w) override { log_.push_back("bounds " + Name(w)); }
     void VisibilityChanged(Window& w) override { log_.push_back((w.IsVisible() ? "shown " : "hidden ") + Name(w)); }
+    void GroupChanged(Window& w) override { log_.push_back("group " + Name(w)); }
+    void GroupAttributesChanged(WindowGroup& g) override { log_.push_back("group attributes " + std::to_string(g.Attributes())); }
     void StackingChanged(WindowSystem& s) override { log_.push_back("stack " + std::to_string(s.WindowsFrontToBack().size())); }
     std::uintptr_t NativeHandle(const Window& w) const override { return 0x400000u + w.Bounds().right; }
     void Pump(WindowSystem& s) override
@@ -376,10 +378,15 @@ TEST(WindowBackEnd, HearsEveryChangeAndDeliversEvents)
     });
     system.PumpEvents();
     EXPECT_EQ(draws, 1);
+    WindowGroup* group = system.CreateWindowGroup(0);
+    w->SetGroup(group);
+    group->ChangeAttributes(kWindowGroupAttrMoveTogether, 0);
+    group->ChangeAttributes(kWindowGroupAttrMoveTogether, 0);
+    system.ReleaseWindowGroup(group);
     w->Hide();
     system.DisposeWindow(w);
-    EXPECT_EQ(log, (std::vector<std::string>{"created 10", "stack 1", "shown 10", "bounds 20", "hidden 20",
-                                             "disposing 20", "stack 0"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"created 10", "stack 1", "shown 10", "bounds 20", "group 20",
+                                             "group attributes 2", "hidden 20", "disposing 20", "stack 0"}));
 }
 
 } // namespace
