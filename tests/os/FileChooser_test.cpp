@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -175,6 +177,17 @@ TEST(RunProgramForOutput, CollectsOutputAndRefusesTooMuch)
     EXPECT_FALSE(RunProgramForOutput("/bin/echo", {"echo", "a b"}, 3).has_value());
     EXPECT_FALSE(RunProgramForOutput("/nonexistent/program", {"program"}, 100).has_value());
     EXPECT_FALSE(RunProgramForOutput("/bin/false", {"false"}, 100).has_value());
+}
+
+TEST(RunProgramForOutput, ProgramStartsWithNoSignalBlocked)
+{
+    sigset_t blocked, saved;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &saved), 0);
+    const auto status = RunProgramForOutput("/bin/grep", {"grep", "^SigBlk", "/proc/self/status"}, 1000);
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    EXPECT_EQ(status, "SigBlk:\t0000000000000000\n");
 }
 
 TEST(ScriptedFileChooser, StandsInForTheDesktopChooser)
