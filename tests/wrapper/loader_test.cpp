@@ -8,6 +8,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <sys/resource.h>
+
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -412,6 +415,70 @@ TEST_F(LoaderTest, EditorSizeComesFromThePluginsRectangle)
     wrapper->GetEditorSize(&width, &height);
     EXPECT_EQ(width, 300);
     EXPECT_EQ(height, 150);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LoaderTest, UnloadingKeepsRendersOutOfThePluginWhileItCloses)
+{
+    bundle.PlaceHosted(QEB_MOCK_VST);
+    auto wrapper = Load();
+    wrapper->SetBlockSize(32);
+    wrapper->Resume();
+    std::atomic<bool> stop {false};
+    std::atomic<int> renders {0};
+    std::thread render([&] {
+        std::vector<float> channel(32, 1.0f);
+        float* buffers[4] = {channel.data(), channel.data(), channel.data(), channel.data()};
+        while (!stop.load()) {
+            wrapper->Process(buffers, 32);
+            ++renders;
+        }
+    });
+    while (renders.load() < 100)
+        std::this_thread::yield();
+    wrapper->UnloadPlugin();
+    stop = true;
+    render.join();
+    EXPECT_EQ(mock->processWhileClosed.load(), 0);
+    EXPECT_FALSE(wrapper->IsLoaded());
+}
+
+TEST_F(LoaderTest, RestoredProgramNamesAreCutToThePublishedLength)
+{
+    bundle.PlaceHosted(QEB_MOCK_VST);
+    mock->numParams = 1;
+    mock->numPrograms = 1;
+    auto wrapper = Load();
+    std::vector<unsigned char> state(4 + 4 + 64 + 4 + 8, 0);
+    state[3] = 1; // one parameter
+    state[7] = 1; // one program
+    std::memset(state.data() + 8, 'n', 63);
+    state[8 + 64 + 4 + 3] = 0x01; // trailer 0x2001, program 0
+    state[8 + 64 + 4 + 2] = 0x20;
+    wrapper->RestoreState(state.data(), static_cast<long>(state.size()));
+    EXPECT_EQ(mock->effects[0]->programNames[0], std::string(24, 'n'));
+}
+
+TEST_F(LoaderTest, TheOpenFilesLimitOfTheHostIsLeftAlone)
+{
+    rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    if (before.rlim_cur == before.rlim_max && before.rlim_cur > 64) {
+        rlimit lowered = before;
+        lowered.rlim_cur = 64;
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    }
+    rlimit expected {};
+    getrlimit(RLIMIT_NOFILE, &expected);
+    bundle.PlaceHosted(QEB_MOCK_VST);
+    auto wrapper = Load();
+    rlimit after {};
+    getrlimit(RLIMIT_NOFILE, &after);
+    EXPECT_EQ(after.rlim_cur, expected.rlim_cur);
+    setrlimit(RLIMIT_NOFILE, &before);
 }
 
 } // namespace
