@@ -9,6 +9,19 @@
 
 namespace dpl {
 
+namespace {
+
+// Asks for a text of at most maxChars characters through read(buffer, maxChars).
+template <class Read>
+std::string ReadText(long maxChars, Read&& read)
+{
+    std::vector<char> text(static_cast<size_t>(std::max(maxChars, 0L)) + 1, '\0');
+    read(text.data(), std::max(maxChars, 0L));
+    return text.data();
+}
+
+} // namespace
+
 std::string CodeText(OSType code)
 {
     std::string text(4, ' ');
@@ -70,16 +83,14 @@ int32_t Instance::GetControl(long index) const
 
 std::string Instance::ControlName(long index, long maxChars) const
 {
-    std::vector<char> text(static_cast<size_t>(maxChars) + 1, '\0');
-    process_->HostGetControlName(index, text.data(), maxChars);
-    return text.data();
+    return ReadText(maxChars, [&](char* text, long room) { process_->HostGetControlName(index, text, room); });
 }
 
 std::string Instance::ControlText(long index, long maxChars) const
 {
-    std::vector<char> text(static_cast<size_t>(maxChars) + 1, '\0');
-    process_->HostGetControlValueString(index, GetControl(index), text.data(), maxChars);
-    return text.data();
+    const int32_t value = GetControl(index);
+    return ReadText(maxChars,
+                    [&](char* text, long room) { process_->HostGetControlValueString(index, value, text, room); });
 }
 
 std::vector<unsigned char> Instance::SaveChunk(OSType code) const
@@ -165,18 +176,14 @@ std::string DplHost::GroupName(long maxChars) const
 {
     if (!group_)
         return {};
-    std::vector<char> text(static_cast<size_t>(maxChars) + 1, '\0');
-    group_->HostGetName(text.data(), maxChars);
-    return text.data();
+    return ReadText(maxChars, [&](char* text, long room) { group_->HostGetName(text, room); });
 }
 
 std::string DplHost::ManufacturerName(long maxChars) const
 {
     if (!group_)
         return {};
-    std::vector<char> text(static_cast<size_t>(maxChars) + 1, '\0');
-    group_->HostGetManufacturerName(text.data(), maxChars);
-    return text.data();
+    return ReadText(maxChars, [&](char* text, long room) { group_->HostGetManufacturerName(text, room); });
 }
 
 std::vector<TypeListing> DplHost::ListTypes() const

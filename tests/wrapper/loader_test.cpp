@@ -16,22 +16,11 @@
 namespace {
 
 using wrappertest::MockVst;
+using wrappertest::RecordingCallback;
 using wrappertest::TempBundle;
 
 constexpr std::string_view kFailedToLoad = "*** Mach-O bundle failed to load\n";
 constexpr std::string_view kNoMain = "*** RTAS Mach-O ...couldn't find main\n";
-
-class CountingCallback : public CPluginWrapperCallback
-{
-public:
-    void MasterIdle() override { ++idles; }
-    void ParameterAutomated(long index, float value) override { automated.emplace_back(index, value); }
-    void UpdateDisplay() override { ++updates; }
-
-    int idles = 0;
-    int updates = 0;
-    std::vector<std::pair<long, float>> automated;
-};
 
 class LoaderTest : public ::testing::Test
 {
@@ -60,7 +49,7 @@ protected:
 
     MockVst mock;
     TempBundle bundle {"Qeb Clampwell2"};
-    CountingCallback callback;
+    RecordingCallback callback;
     std::unique_ptr<CPluginWrapper> loaded;
 };
 
