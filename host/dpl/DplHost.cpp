@@ -265,9 +265,24 @@ int32_t DplHost::Gestalt(OSType selector, int32_t* answer)
     return kPlugInNoErr;
 }
 
+std::vector<AutomationEntry> DplHost::AutomationLog() const
+{
+    std::lock_guard guard(automationLock_);
+    return automationLog_;
+}
+
+void DplHost::ClearAutomationLog()
+{
+    std::lock_guard guard(automationLock_);
+    automationLog_.clear();
+}
+
 bool DplHost::AutomateControl(IEffectProcess* process, long index, int32_t value)
 {
-    automationLog_.push_back({process, index, value});
+    {
+        std::lock_guard guard(automationLock_);
+        automationLog_.push_back({process, index, value});
+    }
     if (!automation_)
         return false;
     process->HostSetControlValue(index, value);

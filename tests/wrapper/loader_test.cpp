@@ -471,3 +471,21 @@ TEST_F(LoaderTest, TheOpenFilesLimitOfTheHostIsLeftAlone)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LoaderTest, ALoadAfterOneWithoutAnEffectStartsClean)
+{
+    bundle.PlaceHosted(QEB_MOCK_NO_MAIN);
+    auto wrapper = Load();
+    EXPECT_FALSE(wrapper->IsLoaded());
+    std::filesystem::remove(bundle.HostedPath());
+    bundle.PlaceHosted(QEB_MOCK_VST);
+    const qeb::os::ResourceRef before = qeb::os::CurResFile();
+    wrapper->LoadPlugin(BuildProduct().hostedFileName);
+    EXPECT_TRUE(wrapper->IsLoaded());
+    EXPECT_EQ(wrapper->GetNumParams(), 3);
+    EXPECT_EQ(qeb::os::CurResFile(), before);
+}
+
+} // namespace
