@@ -69,6 +69,18 @@ std::vector<std::vector<float>> Instance::Render(const std::vector<std::vector<f
     return outputs_;
 }
 
+int32_t Instance::PrepareRender()
+{
+    return process_->HostPrepareRender();
+}
+
+long Instance::MapOutputPosition(short channel, long position) const
+{
+    long source = position;
+    process_->HostMapOutputPosition(channel, position, &source);
+    return source;
+}
+
 int32_t Instance::SetControl(long index, int32_t value)
 {
     return process_->HostSetControlValue(index, value);

@@ -66,6 +66,11 @@ public:
     std::vector<std::vector<float>> Render(const std::vector<std::vector<float>>& inputs, long frames,
                                            const std::vector<float>* sideChain = nullptr, long* produced = nullptr);
 
+    // Offline rendering: before the first pass of a render, and the input
+    // position a channel (from 1) needs for an output position.
+    int32_t PrepareRender();
+    long MapOutputPosition(short channel, long position) const;
+
     int32_t SetControl(long index, int32_t value);
     int32_t GetControl(long index) const;
     std::string ControlName(long index, long maxChars = 31) const;

@@ -145,6 +145,12 @@ void VSTCALLBACK ProcessReplacing(AEffect* effect, float** inputs, float** outpu
         ++state.processWhileClosed;
     const int32_t channels = std::max(effect->numInputs, effect->numOutputs);
     state.maxPointersChecked = std::max(state.maxPointersChecked, channels);
+    if (frames > 0) {
+        std::lock_guard guard(state.logLock);
+        state.firstInputSamples.clear();
+        for (int32_t c = 0; c < channels; ++c)
+            state.firstInputSamples.push_back(inputs[c][0]);
+    }
     for (int32_t c = 0; c < channels; ++c) {
         float* in = inputs[c];
         float* out = outputs[c];

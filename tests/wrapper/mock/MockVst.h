@@ -89,6 +89,7 @@ struct MockVstState
     int32_t maxPointersChecked = 0; // channels processReplacing walked
     VstIntPtr resvd1SeenDuringOpen = 0;
     std::atomic<int32_t> processWhileClosed {0};
+    std::vector<float> firstInputSamples; // of the last processReplacing, per channel
     std::mutex logLock; // the render thread logs too
 
     // Dispatcher calls only, in order.
