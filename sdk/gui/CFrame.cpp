@@ -134,6 +134,8 @@ void CFrame::updateHover(const CPoint& where, const CButtonState& buttons)
 
 CMouseEventResult CFrame::onMouseDown(CPoint& where, const CButtonState& buttons)
 {
+    // A press says where the pointer is, even when no move came first.
+    updateHover(where, buttons & ~kAllButtons);
     // A press anywhere but on the focused view ends its keyboard focus.
     if (focusView && hoverTarget(where) != focusView)
         setFocusView(nullptr);

@@ -89,8 +89,8 @@ TEST_F(RoutingTest, HandledPressCapturesMovesAndReleaseEvenOutside)
     offscreen::press(frame, CPoint(10, 10));
     offscreen::move(frame, CPoint(70, 10), kLButton);
     offscreen::release(frame, CPoint(80, 10));
-    EXPECT_EQ(log, (std::vector<std::string>{"a down 10,10", "a moved 70,10", "a up 80,10",
-                                             "b entered 80,10"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"a entered 10,10", "a down 10,10", "a moved 70,10",
+                                             "a up 80,10", "a exited 80,10", "b entered 80,10"}));
 }
 
 TEST_F(RoutingTest, AnswerThreeCapturesNothing)
@@ -100,7 +100,7 @@ TEST_F(RoutingTest, AnswerThreeCapturesNothing)
     offscreen::press(frame, CPoint(10, 10));
     offscreen::release(frame, CPoint(10, 10));
     offscreen::move(frame, CPoint(60, 10), kLButton);
-    EXPECT_EQ(log, (std::vector<std::string>{"a down 10,10", "a entered 10,10", "a exited 60,10",
+    EXPECT_EQ(log, (std::vector<std::string>{"a entered 10,10", "a down 10,10", "a exited 60,10",
                                              "b entered 60,10", "b moved 60,10"}));
 }
 
@@ -110,8 +110,8 @@ TEST_F(RoutingTest, AnswerTwoPassesThePressToTheViewBelow)
     add(CRect(0, 0, 50, 50), "above", kMouseEventNotHandled);
     offscreen::press(frame, CPoint(5, 6));
     offscreen::release(frame, CPoint(5, 6));
-    EXPECT_EQ(log, (std::vector<std::string>{"above down 5,6", "below down 5,6", "below up 5,6",
-                                             "above entered 5,6"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"above entered 5,6", "above down 5,6", "below down 5,6",
+                                             "below up 5,6"}));
 }
 
 TEST_F(RoutingTest, EachHandlerGetsItsOwnCopyOfThePoint)
@@ -121,7 +121,7 @@ TEST_F(RoutingTest, EachHandlerGetsItsOwnCopyOfThePoint)
     CPoint where(7, 8);
     frame->onMouseDown(where, kLButton);
     EXPECT_EQ(where, CPoint(7, 8));
-    EXPECT_EQ(log, (std::vector<std::string>{"above down 7,8", "below down 7,8"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"above entered 7,8", "above down 7,8", "below down 7,8"}));
 }
 
 TEST_F(RoutingTest, HoverEntersAndExitsWithButtonlessMoves)
@@ -156,7 +156,7 @@ TEST_F(RoutingTest, PlatformModalViewTakesEveryEventAndNothingElseDoes)
     offscreen::release(frame, CPoint(30, 30));
     EXPECT_TRUE(offscreen::wheel(frame, CPoint(30, 30), 1));
     EXPECT_FALSE(offscreen::wheel(frame, CPoint(5, 5), 1));
-    EXPECT_EQ(log, (std::vector<std::string>{"modal down 30,30", "modal up 30,30", "modal entered 30,30",
+    EXPECT_EQ(log, (std::vector<std::string>{"modal entered 30,30", "modal down 30,30", "modal up 30,30",
                                              "modal wheel 30,30"}));
     ASSERT_TRUE(frame->setModalView(nullptr));
     EXPECT_EQ(frame->getModalView(), nullptr);
@@ -213,7 +213,7 @@ TEST_F(RoutingTest, NestedContainerGetsPointsInItsOwnCoordinates)
     box->addView(new ProbeView(CRect(5, 5, 20, 20), "inner", log, kMouseEventHandled));
     offscreen::press(frame, CPoint(50, 52));
     offscreen::release(frame, CPoint(50, 52));
-    EXPECT_EQ(log, (std::vector<std::string>{"inner down 10,12", "inner up 10,12", "inner entered 10,12"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"inner entered 10,12", "inner down 10,12", "inner up 10,12"}));
 }
 
 TEST_F(RoutingTest, InvisibleAndDisabledViewsAreSkipped)
@@ -222,7 +222,7 @@ TEST_F(RoutingTest, InvisibleAndDisabledViewsAreSkipped)
     add(CRect(0, 0, 50, 50), "hidden", kMouseEventHandled)->setVisible(false);
     add(CRect(0, 0, 50, 50), "disabled", kMouseEventHandled)->setMouseEnabled(false);
     offscreen::press(frame, CPoint(1, 1));
-    EXPECT_EQ(log, (std::vector<std::string>{"below down 1,1"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"below entered 1,1", "below down 1,1"}));
     offscreen::release(frame, CPoint(1, 1));
 }
 
