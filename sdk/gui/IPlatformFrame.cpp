@@ -1,5 +1,9 @@
 #include "IPlatformFrame.h"
 
+#include "X11PlatformFrame.h"
+
+#include <cstdint>
+
 namespace VSTGUI {
 
 int32_t COffscreenPlatformFrame::popupMenu(const PopupMenuRequest& request)
@@ -12,8 +16,13 @@ int32_t COffscreenPlatformFrame::popupMenu(const PopupMenuRequest& request)
     return choice >= 0 && choice < static_cast<int32_t>(request.titles.size()) ? choice : -1;
 }
 
-std::unique_ptr<IPlatformFrame> createPlatformFrame(CFrame*, void*)
+std::unique_ptr<IPlatformFrame> createPlatformFrame(CFrame* frame, void* systemWindow)
 {
+    if (systemWindow) {
+        const auto parent = static_cast<xcb_window_t>(reinterpret_cast<uintptr_t>(systemWindow));
+        if (auto window = X11PlatformFrame::create(frame, parent))
+            return window;
+    }
     return std::make_unique<COffscreenPlatformFrame>();
 }
 
