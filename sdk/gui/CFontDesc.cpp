@@ -75,3 +75,11 @@ const CFontRef kNormalFont = permanentFont(12);
 const CFontRef kNormalFontVerySmall = permanentFont(9);
 
 } // namespace VSTGUI
+
+// fontconfig keeps pieces of its parsed configuration for the life of the
+// process without a pointer LeakSanitizer can see; they are not ours to free.
+// Weak, so that a program with suppressions of its own keeps them.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
