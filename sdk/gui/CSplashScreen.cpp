@@ -81,18 +81,17 @@ void CSplashScreen::splash()
 void CSplashScreen::unSplash()
 {
     value = vmin;
+    // The frame is touched only to take down the view this control put up;
+    // a subclass that shows a view of its own takes that down itself.
     CFrame* frame = getFrame();
     if (modalView && frame && frame->getModalView() == modalView) {
         CView* view = modalView;
         modalView = nullptr;
         frame->setModalView(nullptr);
         view->forget();
+        frame->setDirty(true);
     }
     modalView = nullptr;
-    setDirty(true);
-    if (frame)
-        frame->invalid();
-    CControl::valueChanged();
 }
 
 void CSplashScreen::valueChanged(CControl* control)
