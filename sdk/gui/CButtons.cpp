@@ -25,12 +25,7 @@ CKickButton::CKickButton(const CRect& rect, CControlListener* l, int32_t t, CCoo
     autoComputeHeightOfOneImage();
 }
 
-void CKickButton::autoComputeHeightOfOneImage()
-{
-    subPixmaps = pBackground && heightOfOneImage > 0
-                     ? static_cast<int32_t>(pBackground->getHeight() / heightOfOneImage)
-                     : 0;
-}
+void CKickButton::autoComputeHeightOfOneImage() { countImages(pBackground); }
 
 void CKickButton::draw(CDrawContext* context)
 {
@@ -148,12 +143,7 @@ CRockerSwitch::CRockerSwitch(const CRockerSwitch& other)
 
 CRockerSwitch::~CRockerSwitch() { stopWheelTimer(); }
 
-void CRockerSwitch::autoComputeHeightOfOneImage()
-{
-    subPixmaps = pBackground && heightOfOneImage > 0
-                     ? static_cast<int32_t>(pBackground->getHeight() / heightOfOneImage)
-                     : 0;
-}
+void CRockerSwitch::autoComputeHeightOfOneImage() { countImages(pBackground); }
 
 void CRockerSwitch::draw(CDrawContext* context)
 {
@@ -290,11 +280,7 @@ CHorizontalSwitch::CHorizontalSwitch(const CRect& rect, CControlListener* l, int
     heightOfOneImage = imageHeight;
 }
 
-void CHorizontalSwitch::autoComputeHeightOfOneImage()
-{
-    if (pBackground && heightOfOneImage > 0)
-        subPixmaps = static_cast<int32_t>(pBackground->getHeight() / heightOfOneImage);
-}
+void CHorizontalSwitch::autoComputeHeightOfOneImage() { countImages(pBackground); }
 
 void CHorizontalSwitch::draw(CDrawContext* context)
 {

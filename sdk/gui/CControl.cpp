@@ -1,5 +1,6 @@
 #include "CControl.h"
 
+#include "CBitmap.h"
 #include "CFrame.h"
 #include "VSTGUIEditorInterface.h"
 
@@ -85,6 +86,12 @@ void CControl::setDirty(bool dirty)
     CView::setDirty(dirty);
     if (!dirty)
         oldValue = value;
+}
+
+void IMultiBitmapControl::countImages(const CBitmap* bitmap)
+{
+    if (bitmap && heightOfOneImage > 0)
+        subPixmaps = static_cast<int32_t>(bitmap->getHeight() / heightOfOneImage);
 }
 
 } // namespace VSTGUI

@@ -96,6 +96,9 @@ public:
     virtual void autoComputeHeightOfOneImage() = 0;
 
 protected:
+    // How many whole images of heightOfOneImage the bitmap holds (none without one).
+    void countImages(const CBitmap* bitmap);
+
     CCoord heightOfOneImage = 0;
     int32_t subPixmaps = 0;
 };

@@ -158,7 +158,7 @@ CMouseEventResult CFrame::onMouseMoved(CPoint& where, const CButtonState& button
 {
     updateHover(where, buttons);
     if (modalView && !hasMouseCapture()) {
-        if (!modalView->isVisible() || !modalView->getMouseEnabled() || !modalView->hitTest(where, buttons))
+        if ((buttons & kAllButtons) || !modalView->isVisible() || !modalView->getMouseEnabled() || !modalView->hitTest(where, buttons))
             return kMouseEventNotHandled;
         CPoint point = where;
         modalView->remember();

@@ -175,13 +175,10 @@ CMouseEventResult CKnob::onMouseUp(CPoint&, const CButtonState&)
     return kMouseEventHandled;
 }
 
-bool CKnob::onWheel(const CPoint&, const CMouseWheelAxis&, const float& distance, const CButtonState& buttons)
+void CKnob::stepValue(float steps, bool fine)
 {
-    if (!getMouseEnabled() || !std::isfinite(distance))
-        return false;
     const float before = value;
-    const float step = (buttons & kShift) ? wheelInc * 0.1f : wheelInc;
-    value += distance * step;
+    value += steps * (fine ? wheelInc * 0.1f : wheelInc);
     bounceValue();
     if (value != before) {
         beginEdit();
@@ -189,6 +186,13 @@ bool CKnob::onWheel(const CPoint&, const CMouseWheelAxis&, const float& distance
         valueChanged();
         endEdit();
     }
+}
+
+bool CKnob::onWheel(const CPoint&, const CMouseWheelAxis&, const float& distance, const CButtonState& buttons)
+{
+    if (!getMouseEnabled() || !std::isfinite(distance))
+        return false;
+    stepValue(distance, buttons & kShift);
     return true;
 }
 
@@ -201,16 +205,7 @@ int32_t CKnob::onKeyDown(VstKeyCode& keyCode)
         direction = -1;
     else
         return -1;
-    const float step = (keyCode.modifier & kModifierShift) ? wheelInc * 0.1f : wheelInc;
-    const float before = value;
-    value += direction * step;
-    bounceValue();
-    if (value != before) {
-        beginEdit();
-        invalid();
-        valueChanged();
-        endEdit();
-    }
+    stepValue(direction, keyCode.modifier & kModifierShift);
     return 1;
 }
 
@@ -223,11 +218,7 @@ CAnimKnob::CAnimKnob(const CRect& rect, CControlListener* l, int32_t t, int32_t 
     autoComputeHeightOfOneImage();
 }
 
-void CAnimKnob::autoComputeHeightOfOneImage()
-{
-    if (pBackground && heightOfOneImage > 0)
-        subPixmaps = static_cast<int32_t>(pBackground->getHeight() / heightOfOneImage);
-}
+void CAnimKnob::autoComputeHeightOfOneImage() { countImages(pBackground); }
 
 void CAnimKnob::draw(CDrawContext* context)
 {

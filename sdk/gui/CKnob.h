@@ -43,6 +43,10 @@ public:
     VSTGUI_TYPE_TEST(CKnob, CControl)
 
 protected:
+    // Moves the value by whole wheel increments (tenths of one when fine) and
+    // reports a change as one edit.
+    void stepValue(float steps, bool fine);
+
     CPoint offset;
     CBitmap* pHandle = nullptr;
     CColor colorHandle = kWhiteCColor;

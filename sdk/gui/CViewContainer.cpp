@@ -172,14 +172,23 @@ void CViewContainer::invalidChildRect(const CRect& rect)
         CView::invalidRect(inParent);
 }
 
-CView* CViewContainer::childAt(const CPoint& local, const CButtonState& buttons) const
+CView* CViewContainer::nextChildUnder(size_t& index, const CPoint& local, const CButtonState& buttons) const
 {
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        CView* child = *it;
+    // Handlers may add or remove views between calls, so the index is checked on every step.
+    while (index-- > 0) {
+        if (index >= children.size())
+            continue;
+        CView* child = children[index];
         if (child->isVisible() && child->getMouseEnabled() && child->hitTest(local, buttons))
             return child;
     }
     return nullptr;
+}
+
+CView* CViewContainer::childAt(const CPoint& local, const CButtonState& buttons) const
+{
+    size_t index = children.size();
+    return nextChildUnder(index, local, buttons);
 }
 
 CMouseEventResult CViewContainer::dispatchMouseDown(CView* child, const CPoint& local,
@@ -197,13 +206,8 @@ CMouseEventResult CViewContainer::dispatchMouseDown(CView* child, const CPoint& 
 CMouseEventResult CViewContainer::onMouseDown(CPoint& where, const CButtonState& buttons)
 {
     const CPoint local = where - getLocalOrigin();
-    // Handlers may add or remove views, so the index is checked on every step.
-    for (size_t i = children.size(); i-- > 0;) {
-        if (i >= children.size())
-            continue;
-        CView* child = children[i];
-        if (!child->isVisible() || !child->getMouseEnabled() || !child->hitTest(local, buttons))
-            continue;
+    size_t index = children.size();
+    while (CView* child = nextChildUnder(index, local, buttons)) {
         const CMouseEventResult result = dispatchMouseDown(child, local, buttons);
         if (result == kMouseEventHandled || result == kMouseDownEventHandledButDontNeedMovedOrUpEvents)
             return result;
@@ -227,6 +231,10 @@ CMouseEventResult CViewContainer::onMouseUp(CPoint& where, const CButtonState& b
 CMouseEventResult CViewContainer::onMouseMoved(CPoint& where, const CButtonState& buttons)
 {
     const CPoint local = where - getLocalOrigin();
+    // With a button held, moves belong to the view that captured the press;
+    // without one nobody gets them (a view must not see half a drag).
+    if (!mouseDownView && (buttons & kAllButtons))
+        return kMouseEventNotHandled;
     CView* view = mouseDownView ? mouseDownView : childAt(local, buttons);
     if (!view)
         return kMouseEventNotHandled;
@@ -241,12 +249,8 @@ bool CViewContainer::onWheel(const CPoint& where, const CMouseWheelAxis& axis, c
                              const CButtonState& buttons)
 {
     const CPoint local = where - getLocalOrigin();
-    for (size_t i = children.size(); i-- > 0;) {
-        if (i >= children.size())
-            continue;
-        CView* child = children[i];
-        if (!child->isVisible() || !child->getMouseEnabled() || !child->hitTest(local, buttons))
-            continue;
+    size_t index = children.size();
+    while (CView* child = nextChildUnder(index, local, buttons)) {
         child->remember();
         const bool used = child->onWheel(local, axis, distance, buttons);
         child->forget();

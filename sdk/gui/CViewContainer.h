@@ -65,6 +65,8 @@ protected:
     // capture the moves and the release when it answers "handled".
     CMouseEventResult dispatchMouseDown(CView* child, const CPoint& local, const CButtonState& buttons);
     CView* childAt(const CPoint& local, const CButtonState& buttons) const;
+    // The next child below `index` that takes the mouse at `local`, moving `index` to it.
+    CView* nextChildUnder(size_t& index, const CPoint& local, const CButtonState& buttons) const;
     void forgetChild(CView* view);
 
     std::vector<CView*> children;

@@ -31,17 +31,7 @@ protected:
         unregisterResource(19990);
         unregisterResource(19997);
     }
-    CBitmap* load(int id)
-    {
-        auto* b = new CBitmap(id);
-        bitmaps.push_back(b);
-        return b;
-    }
-    ~PresetBarControlsTest() override
-    {
-        for (CBitmap* b : bitmaps)
-            b->forget();
-    }
+    CBitmap* load(int id) { return keeper.load(id); }
     uint32_t shown(CPoint p)
     {
         frame->idle();
@@ -71,7 +61,7 @@ protected:
     CFrame* frame = nullptr;
     CManualTimerHost clock;
     RecordingListener listener;
-    std::vector<CBitmap*> bitmaps;
+    BitmapKeeper keeper;
 };
 
 // --- CPSKickButton ---

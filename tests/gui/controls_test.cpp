@@ -30,17 +30,7 @@ protected:
         for (int id : {9201, 9202, 9203})
             unregisterResource(id);
     }
-    CBitmap* bitmap(int id)
-    {
-        auto* b = new CBitmap(id);
-        owned.push_back(b);
-        return b;
-    }
-    ~ControlsTest() override
-    {
-        for (CBitmap* b : owned)
-            b->forget();
-    }
+    CBitmap* bitmap(int id) { return keeper.load(id); }
     uint32_t shown(int x, int y)
     {
         frame->idle();
@@ -51,7 +41,7 @@ protected:
     CFrame* frame = nullptr;
     CManualTimerHost clock;
     RecordingListener listener;
-    std::vector<CBitmap*> owned;
+    BitmapKeeper keeper;
 };
 
 TEST_F(ControlsTest, KnobValueFromPointFollowsTheDefaultSweep)

@@ -99,9 +99,9 @@ TEST_F(RoutingTest, AnswerThreeCapturesNothing)
     add(CRect(50, 0, 100, 50), "b", kMouseEventHandled);
     offscreen::press(frame, CPoint(10, 10));
     offscreen::release(frame, CPoint(10, 10));
-    offscreen::move(frame, CPoint(60, 10), kLButton);
+    offscreen::move(frame, CPoint(60, 10), kLButton); // a drag nobody captured reaches nobody
     EXPECT_EQ(log, (std::vector<std::string>{"a entered 10,10", "a down 10,10", "a exited 60,10",
-                                             "b entered 60,10", "b moved 60,10"}));
+                                             "b entered 60,10"}));
 }
 
 TEST_F(RoutingTest, AnswerTwoPassesThePressToTheViewBelow)
@@ -204,6 +204,41 @@ TEST_F(RoutingTest, ViewMayDestroyItselfInsideItsHandler)
     offscreen::move(frame, CPoint(12, 10), kLButton);
     offscreen::release(frame, CPoint(12, 10));
     EXPECT_EQ(frame->getNbViews(), 0);
+}
+
+// Shown as the platform modal view; a click takes it down and releases its
+// only reference while the frame is still delivering that click.
+class ClosingModalView : public CView
+{
+public:
+    using CView::CView;
+    CMouseEventResult onMouseDown(CPoint&, const CButtonState& buttons) override
+    {
+        if (!(buttons & kLButton))
+            return kMouseEventNotHandled;
+        CFrame* frame = getFrame();
+        frame->setDirty(true);
+        frame->setModalView(nullptr);
+        forget();
+        return kMouseEventHandled;
+    }
+};
+
+TEST_F(RoutingTest, ModalViewMayTakeItselfDownInsideItsHandler)
+{
+    add(CRect(0, 0, 100, 100), "under", kMouseEventHandled);
+    ASSERT_TRUE(frame->setModalView(new ClosingModalView(CRect(0, 0, 50, 50))));
+    offscreen::move(frame, CPoint(10, 10));
+    EXPECT_EQ(offscreen::press(frame, CPoint(10, 10), kRButton), kMouseEventNotHandled);
+    EXPECT_NE(frame->getModalView(), nullptr) << "a right click leaves it open";
+    EXPECT_EQ(offscreen::press(frame, CPoint(10, 10)), kMouseEventHandled);
+    offscreen::move(frame, CPoint(12, 10), kLButton);
+    offscreen::release(frame, CPoint(12, 10));
+    EXPECT_EQ(frame->getModalView(), nullptr);
+    EXPECT_EQ(frame->getNbViews(), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"under entered 12,10"}));
+    offscreen::press(frame, CPoint(10, 10));
+    EXPECT_EQ(log.back(), "under down 10,10") << "the views below take clicks again";
 }
 
 TEST_F(RoutingTest, NestedContainerGetsPointsInItsOwnCoordinates)

@@ -62,4 +62,26 @@ inline CFrame* makeFrame(CCoord width, CCoord height, CColor background = kBlack
     return frame;
 }
 
+// Bitmaps a test loads, released when it ends.
+class BitmapKeeper
+{
+public:
+    BitmapKeeper() = default;
+    BitmapKeeper(const BitmapKeeper&) = delete;
+    BitmapKeeper& operator=(const BitmapKeeper&) = delete;
+    ~BitmapKeeper()
+    {
+        for (CBitmap* bitmap : bitmaps)
+            bitmap->forget();
+    }
+    CBitmap* load(int32_t id)
+    {
+        bitmaps.push_back(new CBitmap(id));
+        return bitmaps.back();
+    }
+
+private:
+    std::vector<CBitmap*> bitmaps;
+};
+
 } // namespace testing_support

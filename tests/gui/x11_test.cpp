@@ -131,17 +131,7 @@ protected:
         std::free(image);
         return rgb;
     }
-    CBitmap* strip(int32_t id = 9301)
-    {
-        auto* bitmap = new CBitmap(id);
-        bitmaps.push_back(bitmap);
-        return bitmap;
-    }
-    ~X11Test() override
-    {
-        for (CBitmap* b : bitmaps)
-            b->forget();
-    }
+    CBitmap* strip(int32_t id = 9301) { return keeper.load(id); }
 
     xcb_connection_t* connection = nullptr;
     xcb_screen_t* screen = nullptr;
@@ -150,7 +140,7 @@ protected:
     CFrame* frame = nullptr;
     X11PlatformFrame* platform = nullptr;
     RecordingListener listener;
-    std::vector<CBitmap*> bitmaps;
+    BitmapKeeper keeper;
 };
 
 TEST_F(X11Test, OpensAChildOfTheHostWindowAndShowsTheFrame)
