@@ -105,4 +105,46 @@ TEST(EditorBindingTest, RectAndIdle)
     EXPECT_FALSE(editor.isOpen());
 }
 
+// Asks for the editor's idle work from inside its own drawing, as a control
+// that tracks the mouse does.
+class ReentrantView : public CView
+{
+public:
+    using CView::CView;
+    void draw(CDrawContext*) override
+    {
+        ++draws;
+        getEditor()->doIdleStuff();
+        setDirty(false);
+    }
+    int draws = 0;
+};
+
+TEST(EditorBindingTest, IdleInsideIdleDoesNothing)
+{
+    TestEditor editor;
+    int parent = 0;
+    editor.open(&parent);
+    auto* view = new ReentrantView(CRect(0, 0, 10, 10));
+    editor.getFrame()->addView(view);
+    editor.idle();
+    EXPECT_EQ(view->draws, 1);
+    editor.close();
+}
+
+TEST(EditorBindingTest, FrameReportsTheEditorsKnobMode)
+{
+    TestEditor editor;
+    int parent = 0;
+    editor.open(&parent);
+    editor.setKnobMode(kLinearMode);
+    EXPECT_EQ(editor.getFrame()->getKnobMode(), kLinearMode);
+    editor.setKnobMode(kCircularMode);
+    EXPECT_EQ(editor.getFrame()->getKnobMode(), kCircularMode);
+    editor.close();
+    CFrame* orphan = makeFrame(5, 5);
+    EXPECT_EQ(orphan->getKnobMode(), kCircularMode) << "no editor: circular";
+    orphan->close();
+}
+
 } // namespace
