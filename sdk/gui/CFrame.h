@@ -1,0 +1,98 @@
+// The top view of an editor window: routes the window's events to its views,
+// collects damage and paints it into a back buffer the size of the frame,
+// which the window system back end then shows.
+#pragma once
+
+#include "CViewContainer.h"
+#include "IPlatformFrame.h"
+
+#include <memory>
+#include <vector>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace VSTGUI {
+
+class IFileChooser;
+class ITimerHost;
+
+class CFrame : public CViewContainer
+{
+public:
+    // `systemWindow`: the host's parent window, or null for an offscreen frame.
+    CFrame(const CRect& size, void* systemWindow, VSTGUIEditorInterface* editor);
+    ~CFrame() override;
+
+    // Removes and releases every view, lets go of the window and releases the
+    // frame's own reference (the one its creator holds).
+    virtual void close();
+
+    // Invalidates what became dirty since the last call.
+    virtual bool idle();
+
+    // --- the platform's modal view: a child of the frame that alone receives
+    // the mouse while it is set ---
+    // Refused when a modal view is set already or the view has a parent.
+    virtual bool setModalView(CView* view);
+    CView* getModalView() const { return modalView; }
+
+    // --- keyboard focus ---
+    void setFocusView(CView* view);
+    CView* getFocusView() const { return focusView; }
+    CView* getMouseOverView() const { return mouseOverView; }
+
+    VSTGUIEditorInterface* getEditor() const { return editor; }
+    int32_t getKnobMode() const;
+    void* getSystemWindow() const { return systemWindow; }
+    IPlatformFrame* getPlatformFrame() const { return platform.get(); }
+    void setTimerHost(ITimerHost* host) { timerHost = host; }
+    ITimerHost* getTimerHost() const { return timerHost; }
+    void setFileChooser(IFileChooser* chooser) { fileChooser = chooser; }
+    IFileChooser* getFileChooser() const { return fileChooser; }
+
+    // --- events, in frame coordinates, from the window system ---
+    CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
+    CMouseEventResult onMouseUp(CPoint& where, const CButtonState& buttons) override;
+    CMouseEventResult onMouseMoved(CPoint& where, const CButtonState& buttons) override;
+    // The pointer entered or left the frame's window.
+    CMouseEventResult onMouseEntered(CPoint& where, const CButtonState& buttons) override;
+    CMouseEventResult onMouseExited(CPoint& where, const CButtonState& buttons) override;
+    bool onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
+                 const CButtonState& buttons) override;
+    int32_t onKeyDown(VstKeyCode& keyCode) override;
+    int32_t onKeyUp(VstKeyCode& keyCode) override;
+
+    // --- drawing ---
+    void invalid() override;
+    void invalidRect(const CRect& rect) override;
+    void invalidChildRect(const CRect& rect) override { invalidRect(rect); }
+    bool hasDamage() const { return !damage.empty(); }
+    // Paints every damaged rectangle into the back buffer and shows it;
+    // returns the bounds of what was painted.
+    CRect paintDamage();
+    // ARGB32 (premultiplied), the frame's size.
+    cairo_surface_t* getBackBuffer() const { return backBuffer; }
+
+    CPoint getLocalOrigin() const override { return CPoint(0, 0); }
+    // Containers report each view they drop, so the frame forgets it too.
+    void onViewRemoved(CView* view);
+
+    VSTGUI_TYPE_TEST(CFrame, CViewContainer)
+
+private:
+    void updateHover(const CPoint& where, const CButtonState& buttons);
+    CView* hoverTarget(const CPoint& where) const;
+
+    VSTGUIEditorInterface* editor;
+    void* systemWindow;
+    std::unique_ptr<IPlatformFrame> platform;
+    cairo_surface_t* backBuffer = nullptr;
+    std::vector<CRect> damage;
+    CView* modalView = nullptr;
+    CView* focusView = nullptr;
+    CView* mouseOverView = nullptr;
+    ITimerHost* timerHost = nullptr;
+    IFileChooser* fileChooser = nullptr;
+};
+
+} // namespace VSTGUI

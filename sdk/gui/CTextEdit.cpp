@@ -1,0 +1,126 @@
+#include "CTextEdit.h"
+
+#include "CDrawContext.h"
+#include "CFrame.h"
+#include "MacRoman.h"
+
+namespace VSTGUI {
+
+CTextEdit::CTextEdit(const CRect& rect, CControlListener* l, int32_t t, const char* initial,
+                     CBitmap* background, int32_t s)
+    : CParamDisplay(rect, background, s)
+{
+    listener = l;
+    tag = t;
+    setText(initial);
+}
+
+CTextEdit::~CTextEdit() = default;
+
+void CTextEdit::setText(const char* newText)
+{
+    std::string next = newText ? std::string(newText).substr(0, kMaxTextLength) : std::string();
+    if (next != text) {
+        text = std::move(next);
+        setDirty(true);
+    }
+}
+
+void CTextEdit::draw(CDrawContext* context)
+{
+    if (context) {
+        drawBack(context);
+        if (editing) {
+            drawText(context, editText.c_str());
+            // The caret sits after the last character.
+            context->setFont(fontID);
+            const CCoord width = context->getStringWidth(editText.c_str());
+            CCoord x = size.left + 2;
+            if (horiTxtAlign == kCenterText)
+                x = size.left + (size.getWidth() + width) / 2;
+            else if (horiTxtAlign == kRightText)
+                x = size.right - 1;
+            else
+                x = size.left + width;
+            context->setFrameColor(fontColor);
+            context->setLineWidth(1);
+            context->drawLine(CPoint(std::floor(x), size.top + 2), CPoint(std::floor(x), size.bottom - 3));
+        } else {
+            drawText(context, text.c_str());
+        }
+    }
+    setDirty(false);
+}
+
+CMouseEventResult CTextEdit::onMouseDown(CPoint&, const CButtonState& buttons)
+{
+    if (!(buttons & kLButton))
+        return kMouseEventNotHandled;
+    if (CFrame* frame = getFrame(); frame && !editing)
+        frame->setFocusView(this);
+    return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+}
+
+void CTextEdit::takeFocus()
+{
+    if (editing)
+        return;
+    editing = true;
+    editText = text;
+    invalid();
+}
+
+void CTextEdit::looseFocus()
+{
+    if (editing)
+        endEditing(true);
+}
+
+void CTextEdit::endEditing(bool commit)
+{
+    editing = false;
+    if (CFrame* frame = getFrame(); frame && frame->getFocusView() == this)
+        frame->setFocusView(nullptr);
+    invalid();
+    if (!commit)
+        return;
+    setText(editText.c_str());
+    beginEdit();
+    valueChanged();
+    endEdit();
+}
+
+int32_t CTextEdit::onKeyDown(VstKeyCode& keyCode)
+{
+    if (!editing)
+        return -1;
+    switch (keyCode.virt) {
+    case kVKeyReturn:
+    case kVKeyEnter:
+        endEditing(true);
+        return 1;
+    case kVKeyEscape:
+        endEditing(false);
+        return 1;
+    case kVKeyBack:
+        if (!editText.empty())
+            editText.pop_back();
+        invalid();
+        return 1;
+    default:
+        break;
+    }
+    if (keyCode.virt != 0 || keyCode.character < 0x20 || keyCode.character == 0x7F)
+        return -1;
+    const int32_t byte = unicodeToMacRoman(static_cast<uint32_t>(keyCode.character));
+    if (byte < 0x20) // no Mac OS Roman form, or a control character
+        return 1;
+    if (editText.size() < kMaxTextLength)
+        editText += static_cast<char>(byte);
+    invalid();
+    return 1;
+}
+
+int32_t CTextEdit::onKeyUp(VstKeyCode&) { return editing ? 1 : -1; }
+
+} // namespace VSTGUI

@@ -1,0 +1,45 @@
+// A text field edited in place: a left click starts editing, Return commits
+// through the listener, Escape cancels, and losing the focus commits.
+#pragma once
+
+#include "CParamDisplay.h"
+
+#include <string>
+
+namespace VSTGUI {
+
+class CTextEdit : public CParamDisplay
+{
+public:
+    // Texts are Mac OS Roman and at most this many bytes.
+    static constexpr size_t kMaxTextLength = 255;
+
+    CTextEdit(const CRect& size, CControlListener* listener, int32_t tag, const char* text = nullptr,
+              CBitmap* background = nullptr, int32_t style = 0);
+    CTextEdit(const CTextEdit& other) = default;
+    ~CTextEdit() override;
+
+    virtual void setText(const char* text);
+    const char* getText() const { return text.c_str(); }
+    bool isEditing() const { return editing; }
+
+    void draw(CDrawContext* context) override;
+    CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
+    int32_t onKeyDown(VstKeyCode& keyCode) override;
+    int32_t onKeyUp(VstKeyCode& keyCode) override;
+    bool wantsFocus() const override { return true; }
+    void takeFocus() override;
+    void looseFocus() override;
+
+    CBaseObject* newCopy() const override { return new CTextEdit(*this); }
+    VSTGUI_TYPE_TEST(CTextEdit, CParamDisplay)
+
+private:
+    void endEditing(bool commit);
+
+    std::string text;
+    std::string editText;
+    bool editing = false;
+};
+
+} // namespace VSTGUI

@@ -1,0 +1,73 @@
+// A frame shown in an X11 child window of the host's window, drawn with
+// cairo on xcb. The frame keeps a connection of its own, so nothing here
+// touches the host's X state, and no process-wide error handler exists.
+#pragma once
+
+#include "IPlatformFrame.h"
+
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <memory>
+
+typedef struct _cairo_surface cairo_surface_t;
+struct _XCBKeySymbols;
+
+namespace VSTGUI {
+
+class X11PlatformFrame : public IPlatformFrame
+{
+public:
+    // Null when no display can be opened or `parent` is not a window there.
+    static std::unique_ptr<X11PlatformFrame> create(CFrame* frame, xcb_window_t parent);
+    ~X11PlatformFrame() override;
+
+    int32_t popupMenu(const PopupMenuRequest& request) override;
+    void processEvents() override;
+    void present(const CRect& area) override;
+
+    // Waits until the server has handled everything sent so far, then
+    // delivers what it sent back.
+    void sync();
+    xcb_window_t getWindow() const { return window; }
+    xcb_connection_t* getConnection() const { return connection; }
+
+    // X errors reported to any frame's connection so far (the process's count).
+    static uint64_t errorCount() { return errors.load(); }
+
+    // Presses closer than this in time and place make a double-click.
+    static constexpr uint32_t kDoubleClickMs = 400;
+    static constexpr int kDoubleClickDistance = 4;
+
+    // Called once a pop-up menu is on screen and has the pointer (tests drive it from there).
+    using MenuShownHook = void (*)(xcb_window_t menuWindow, void* context);
+    static void setMenuShownHook(MenuShownHook hook, void* context);
+
+private:
+    X11PlatformFrame(CFrame* frame, xcb_connection_t* connection);
+    bool open(xcb_window_t parent);
+    void handle(xcb_generic_event_t* event);
+    void handleKey(xcb_key_press_event_t* event, bool down);
+    void presentPending();
+
+    CFrame* frame;
+    xcb_connection_t* connection;
+    xcb_screen_t* screen = nullptr;
+    xcb_visualtype_t* visual = nullptr;
+    xcb_window_t window = 0;
+    cairo_surface_t* surface = nullptr;
+    _XCBKeySymbols* keySymbols = nullptr;
+    CRect pendingExpose;
+    // Double-click detection.
+    uint32_t lastPressTime = 0;
+    uint8_t lastPressButton = 0;
+    int lastPressX = 0;
+    int lastPressY = 0;
+    bool lastPressWasDouble = false;
+    int32_t width = 0;
+    int32_t height = 0;
+
+    static std::atomic<uint64_t> errors;
+};
+
+} // namespace VSTGUI

@@ -1,0 +1,21 @@
+// The whole toolkit in one include.
+#pragma once
+
+#include "AEffGUIEditor.h"
+#include "CBitmap.h"
+#include "CButtons.h"
+#include "CControl.h"
+#include "CDrawContext.h"
+#include "CFontDesc.h"
+#include "CFrame.h"
+#include "CKnob.h"
+#include "CNewFileSelector.h"
+#include "COptionMenu.h"
+#include "CParamDisplay.h"
+#include "CSplashScreen.h"
+#include "CTextEdit.h"
+#include "CView.h"
+#include "CViewContainer.h"
+#include "ITimerHost.h"
+#include "MacRoman.h"
+#include "resources.h"

@@ -1,0 +1,313 @@
+#include "test_support.h"
+
+#include <CButtons.h>
+#include <COptionMenu.h>
+#include <CTextEdit.h>
+#include <X11PlatformFrame.h>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+#include <string>
+
+using namespace VSTGUI;
+using namespace testing_support;
+
+namespace {
+
+constexpr uint32_t kPanel = 0x203040, kOff = 0x600000, kOn = 0x00A000, kThird = 0x0000C0;
+
+void roundTrip(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+
+// Records the buttons of every press and each hover and wheel event.
+class ProbeView : public CView
+{
+public:
+    using CView::CView;
+    CMouseEventResult onMouseDown(CPoint&, const CButtonState& buttons) override
+    {
+        presses.push_back(buttons);
+        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    }
+    CMouseEventResult onMouseEntered(CPoint&, const CButtonState&) override
+    {
+        log += "enter ";
+        return kMouseEventHandled;
+    }
+    CMouseEventResult onMouseExited(CPoint&, const CButtonState&) override
+    {
+        log += "exit ";
+        return kMouseEventHandled;
+    }
+    bool onWheel(const CPoint&, const CMouseWheelAxis& axis, const float& distance, const CButtonState&) override
+    {
+        log += "wheel" + std::to_string(static_cast<int>(distance)) + (axis == kMouseWheelAxisY ? "y " : "x ");
+        return true;
+    }
+    std::vector<CButtonState> presses;
+    std::string log;
+};
+
+class X11Test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("QEB_X11_TESTS"))
+            GTEST_SKIP() << "needs its own X server: run through the ctest test X11BackEnd.UnderXvfb";
+        connection = xcb_connect(nullptr, nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(connection)) << "no X server although one was promised";
+        screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        parent = xcb_generate_id(connection);
+        const uint32_t black = screen->black_pixel;
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, parent, screen->root, 0, 0, 300, 200, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &black);
+        xcb_map_window(connection, parent);
+        roundTrip(connection);
+        errorsBefore = X11PlatformFrame::errorCount();
+        registerStrip(9301, 90, 20, {kOff, kOn, kThird});
+        registerStrip(9302, 90, 20, {kOff, kOn});
+
+        frame = new CFrame(CRect(0, 0, 200, 120), reinterpret_cast<void*>(static_cast<uintptr_t>(parent)), nullptr);
+        frame->setBackgroundColor(CColor{0x20, 0x30, 0x40, 255});
+        platform = dynamic_cast<X11PlatformFrame*>(frame->getPlatformFrame());
+        ASSERT_NE(platform, nullptr);
+        pump();
+    }
+    void TearDown() override
+    {
+        if (!connection)
+            return;
+        if (frame)
+            frame->close();
+        EXPECT_EQ(X11PlatformFrame::errorCount(), errorsBefore) << "the frame's connection saw X errors";
+        xcb_generic_error_t* error = xcb_request_check(connection, xcb_destroy_window_checked(connection, parent));
+        EXPECT_EQ(error, nullptr);
+        std::free(error);
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            EXPECT_NE(event->response_type, 0) << "the test's connection saw an X error";
+            std::free(event);
+        }
+        xcb_disconnect(connection);
+        unregisterResource(9301);
+        unregisterResource(9302);
+    }
+
+    // Everything sent so far is handled by the server, delivered, and painted.
+    void pump()
+    {
+        xcb_flush(connection);
+        roundTrip(connection);
+        platform->sync();
+        frame->idle();
+        frame->paintDamage();
+        roundTrip(platform->getConnection());
+    }
+    void fake(uint8_t type, uint8_t detail, int x = 0, int y = 0)
+    {
+        xcb_test_fake_input(connection, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? screen->root : XCB_NONE,
+                            static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
+    }
+    void moveTo(int x, int y) { fake(XCB_MOTION_NOTIFY, 0, x, y); }
+    void click(uint8_t button = 1)
+    {
+        fake(XCB_BUTTON_PRESS, button);
+        fake(XCB_BUTTON_RELEASE, button);
+    }
+    // 0xRRGGBB of the frame's window as the server shows it.
+    uint32_t screenPixel(int x, int y)
+    {
+        xcb_get_image_reply_t* image = xcb_get_image_reply(
+            connection,
+            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, platform->getWindow(), static_cast<int16_t>(x),
+                          static_cast<int16_t>(y), 1, 1, ~0u),
+            nullptr);
+        if (!image)
+            return 0xFFFFFFFF;
+        const uint8_t* bytes = xcb_get_image_data(image);
+        const uint32_t rgb = (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[1]) << 8) | bytes[0];
+        std::free(image);
+        return rgb;
+    }
+    CBitmap* strip(int32_t id = 9301) { return keeper.load(id); }
+
+    xcb_connection_t* connection = nullptr;
+    xcb_screen_t* screen = nullptr;
+    xcb_window_t parent = 0;
+    uint64_t errorsBefore = 0;
+    CFrame* frame = nullptr;
+    X11PlatformFrame* platform = nullptr;
+    RecordingListener listener;
+    BitmapKeeper keeper;
+};
+
+TEST_F(X11Test, OpensAChildOfTheHostWindowAndShowsTheFrame)
+{
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, platform->getWindow()), nullptr);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->parent, parent);
+    std::free(tree);
+    frame->addView(new COnOffButton(CRect(10, 10, 100, 30), &listener, 1, strip(9302)));
+    pump();
+    EXPECT_EQ(screenPixel(150, 100), kPanel);
+    EXPECT_EQ(screenPixel(50, 20), kOff);
+}
+
+TEST_F(X11Test, ClickAndDragMoveAControl)
+{
+    auto* sw = new CHorizontalSwitch(CRect(10, 50, 100, 70), &listener, 15, 3, 20, 3, strip());
+    frame->addView(sw);
+    pump();
+    moveTo(15, 60);
+    fake(XCB_BUTTON_PRESS, 1);
+    pump();
+    EXPECT_FLOAT_EQ(sw->getValue(), 0.f);
+    moveTo(60, 60);
+    pump();
+    EXPECT_FLOAT_EQ(sw->getValue(), 0.5f);
+    moveTo(190, 110); // the implicit grab keeps the moves coming past the control
+    pump();
+    EXPECT_FLOAT_EQ(sw->getValue(), 1.f);
+    fake(XCB_BUTTON_RELEASE, 1);
+    pump();
+    EXPECT_EQ(listener.reports.size(), 2u);
+    EXPECT_EQ(screenPixel(50, 60), kThird);
+
+    auto* button = new COnOffButton(CRect(110, 10, 200, 30), &listener, 2, strip(9302));
+    frame->addView(button);
+    moveTo(150, 20);
+    click();
+    pump();
+    EXPECT_FLOAT_EQ(button->getValue(), 1.f);
+    EXPECT_EQ(screenPixel(150, 20), kOn);
+}
+
+TEST_F(X11Test, SecondQuickPressIsADoubleClick)
+{
+    auto* probe = new ProbeView(CRect(0, 0, 100, 100));
+    frame->addView(probe);
+    moveTo(20, 20);
+    click();
+    click();
+    click(3);
+    pump();
+    ASSERT_EQ(probe->presses.size(), 3u);
+    EXPECT_EQ(probe->presses[0], kLButton);
+    EXPECT_EQ(probe->presses[1], kLButton | kDoubleClick);
+    EXPECT_EQ(probe->presses[2], kRButton) << "another button starts afresh";
+}
+
+TEST_F(X11Test, WheelAndHover)
+{
+    auto* probe = new ProbeView(CRect(0, 0, 100, 100));
+    frame->addView(probe);
+    moveTo(20, 20);
+    pump();
+    click(4);
+    click(5);
+    pump();
+    moveTo(150, 20);
+    pump();
+    moveTo(250, 150); // out of the frame's window, into the host's
+    pump();
+    EXPECT_EQ(probe->log, "enter wheel1y wheel-1y exit ");
+}
+
+TEST_F(X11Test, KeysReachTheFocusedTextField)
+{
+    auto* edit = new CTextEdit(CRect(10, 80, 150, 100), &listener, 1000, "");
+    frame->addView(edit);
+    moveTo(20, 90);
+    click();
+    pump();
+    ASSERT_TRUE(edit->isEditing());
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
+    for (xcb_keysym_t keysym : {xcb_keysym_t('q'), xcb_keysym_t('e'), xcb_keysym_t(0xff0d)}) {
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
+        ASSERT_NE(codes, nullptr);
+        fake(XCB_KEY_PRESS, codes[0]);
+        fake(XCB_KEY_RELEASE, codes[0]);
+        std::free(codes);
+    }
+    xcb_key_symbols_free(symbols);
+    pump();
+    EXPECT_FALSE(edit->isEditing());
+    EXPECT_STREQ(edit->getText(), "qe");
+    EXPECT_EQ(listener.reports.size(), 1u);
+}
+
+struct MenuDriver
+{
+    X11Test* test;
+    xcb_connection_t* connection;
+    xcb_screen_t* screen;
+    int entry;
+    bool overrideRedirect = false;
+};
+
+void chooseEntry(xcb_window_t menu, void* context)
+{
+    auto* driver = static_cast<MenuDriver*>(context);
+    xcb_connection_t* c = driver->connection;
+    roundTrip(c);
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, menu), nullptr);
+    driver->overrideRedirect = attributes && attributes->override_redirect;
+    std::free(attributes);
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, menu), nullptr);
+    ASSERT_NE(geometry, nullptr);
+    const int x = geometry->x + 20;
+    const int y = geometry->y + driver->entry * 16 + 8;
+    std::free(geometry);
+    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, driver->screen->root, static_cast<int16_t>(x),
+                        static_cast<int16_t>(y), 0);
+    xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    roundTrip(c);
+}
+
+TEST_F(X11Test, PopUpMenuChoosesInAWindowOfItsOwn)
+{
+    auto* menu = new COptionMenu(CRect(180, 100, 190, 110), &listener, 1012, nullptr, nullptr, kCheckStyle);
+    for (const char* title : {"Alpha", "Beta", "Gamma", "Delta"})
+        menu->addEntry(title);
+    menu->setCurrent(0);
+    frame->addView(menu);
+    MenuDriver driver{this, connection, screen, 2};
+    X11PlatformFrame::setMenuShownHook(chooseEntry, &driver);
+    moveTo(185, 105);
+    fake(XCB_BUTTON_PRESS, 1);
+    pump(); // the menu runs inside this press, below the frame's edge
+    X11PlatformFrame::setMenuShownHook(nullptr, nullptr);
+    fake(XCB_BUTTON_RELEASE, 1);
+    pump();
+    EXPECT_TRUE(driver.overrideRedirect);
+    EXPECT_EQ(menu->getCurrentIndex(), 2);
+    ASSERT_EQ(listener.reports.size(), 1u);
+    EXPECT_FLOAT_EQ(listener.reports[0].value, 2.f);
+}
+
+TEST_F(X11Test, UnknownParentFallsBackOffscreenWithoutErrors)
+{
+    const uint64_t before = X11PlatformFrame::errorCount();
+    auto* orphan = new CFrame(CRect(0, 0, 10, 10), reinterpret_cast<void*>(uintptr_t{0x3fffffff}), nullptr);
+    EXPECT_NE(dynamic_cast<COffscreenPlatformFrame*>(orphan->getPlatformFrame()), nullptr);
+    orphan->close();
+    EXPECT_EQ(X11PlatformFrame::errorCount(), before);
+}
+
+TEST_F(X11Test, OpenAndCloseManyTimes)
+{
+    for (int i = 0; i < 20; ++i) {
+        auto* again = new CFrame(CRect(0, 0, 50, 50), reinterpret_cast<void*>(static_cast<uintptr_t>(parent)), nullptr);
+        again->addView(new COnOffButton(CRect(0, 0, 90, 20), &listener, 1, strip()));
+        again->paintDamage();
+        again->close();
+    }
+    roundTrip(connection);
+}
+
+} // namespace
