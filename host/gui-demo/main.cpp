@@ -12,10 +12,11 @@
 
 #include <CBitmap.h>
 #include <CParamDisplay.h>
-#include <ITimerHost.h>
 #include <X11PlatformFrame.h>
 #include <offscreen.h>
 #include <resources.h>
+
+#include <RunLoop.h>
 
 #include <xcb/xcb.h>
 
@@ -154,14 +155,10 @@ int runWindow(long frames)
     xcb_flush(connection);
 
     Printer printer;
-    CManualTimerHost timers;
     auto* frame = new MyFrame(CRect(0, 0, kWidth, kHeight), reinterpret_cast<void*>(static_cast<uintptr_t>(window)),
                               nullptr);
-    frame->setTimerHost(&timers);
     populate(frame, &printer);
 
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
     bool running = true;
     for (long tick = 0; running && (frames < 0 || tick < frames); ++tick) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
@@ -176,9 +173,7 @@ int runWindow(long frames)
             break;
         // What a host's editor-idle request does.
         frame->getPlatformFrame()->processEvents();
-        const auto now = Clock::now();
-        timers.advance(static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count()));
-        last = now;
+        qeb::os::RunLoop::Current().Pump(); // the rocker's wheel return
         frame->idle();
         frame->paintDamage();
         std::this_thread::sleep_for(std::chrono::milliseconds(16));

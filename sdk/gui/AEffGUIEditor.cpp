@@ -1,18 +1,34 @@
 #include "AEffGUIEditor.h"
 
+#include <AudioEffectX.h>
+#include <RunLoop.h>
+
 int32_t AEffGUIEditor::knobMode = VSTGUI::kCircularMode;
 
-AEffGUIEditor::AEffGUIEditor(void* fx, AEffect* record, audioMasterCallback host)
-    : effect(fx), hostRecord(record), hostCallback(host)
+namespace {
+
+AudioEffectX* hostSide(AudioEffect* effect, int32_t index)
 {
+    if (index < 0 || index >= AEffGUIEditor::kHostParameterCount)
+        return nullptr;
+    return dynamic_cast<AudioEffectX*>(effect);
 }
 
-AEffGUIEditor::~AEffGUIEditor() = default;
+} // namespace
 
-void AEffGUIEditor::setHost(AEffect* record, audioMasterCallback host)
+AEffGUIEditor::AEffGUIEditor(AudioEffect* fx) : AEffEditor(fx) {}
+
+AEffGUIEditor::~AEffGUIEditor()
 {
-    hostRecord = record;
-    hostCallback = host;
+    // A subclass closes its window itself; one it left open (a host that
+    // destroys the effect first) must not keep its views and child window.
+    if (frame) {
+        frame->close();
+        frame = nullptr;
+    }
+    // The effect's own destructor lets go of its pointer before deleting us.
+    if (effect && effect->getEditor() == this)
+        effect->setEditor(nullptr);
 }
 
 bool AEffGUIEditor::getRect(ERect** out)
@@ -26,19 +42,28 @@ bool AEffGUIEditor::getRect(ERect** out)
 bool AEffGUIEditor::open(void* parentWindow)
 {
     systemWindow = parentWindow;
+    openThread = std::this_thread::get_id();
     return true;
 }
 
-void AEffGUIEditor::close() { systemWindow = nullptr; }
+void AEffGUIEditor::close()
+{
+    AEffEditor::close();
+    openThread = {};
+}
 
 void AEffGUIEditor::idle()
 {
-    // Controls that track the mouse call back in here; one level is enough.
+    // Controls that track the mouse call back in here, and so does a timer
+    // that idles the editor from inside the pump below; one level is enough.
     if (inIdle || !frame)
         return;
     inIdle = true;
     if (VSTGUI::IPlatformFrame* platform = frame->getPlatformFrame())
         platform->processEvents();
+    // Timers of this thread's loop fire only here: nothing else pumps it.
+    if (frame && std::this_thread::get_id() == openThread)
+        qeb::os::RunLoop::Current().Pump();
     if (frame) {
         frame->idle();
         frame->paintDamage();
@@ -52,7 +77,7 @@ bool AEffGUIEditor::onKeyDown(VstKeyCode& keyCode) { return frame && frame->onKe
 bool AEffGUIEditor::onKeyUp(VstKeyCode& keyCode) { return frame && frame->onKeyUp(keyCode) == 1; }
 bool AEffGUIEditor::onWheel(float) { return false; }
 
-bool AEffGUIEditor::setKnobMode(int32_t mode)
+bool AEffGUIEditor::setKnobMode(VstInt32 mode)
 {
     knobMode = mode;
     return true;
@@ -60,12 +85,12 @@ bool AEffGUIEditor::setKnobMode(int32_t mode)
 
 void AEffGUIEditor::beginEdit(int32_t index)
 {
-    if (hostCallback && index >= 0 && index < kHostParameterCount)
-        hostCallback(hostRecord, audioMasterBeginEdit, index, 0, nullptr, 0.f);
+    if (AudioEffectX* fx = hostSide(effect, index))
+        fx->beginEdit(index);
 }
 
 void AEffGUIEditor::endEdit(int32_t index)
 {
-    if (hostCallback && index >= 0 && index < kHostParameterCount)
-        hostCallback(hostRecord, audioMasterEndEdit, index, 0, nullptr, 0.f);
+    if (AudioEffectX* fx = hostSide(effect, index))
+        fx->endEdit(index);
 }

@@ -1,37 +1,39 @@
 // The binding of a toolkit editor to the VST 2.x editor requests: the
 // editor's rectangle, open and close, idle, keys, the knob mode that all
-// editors of the process share, and the host's edit brackets.
+// editors of the process share, and the host's edit brackets. The host's
+// requests reach it through the effect's dispatcher.
 #pragma once
 
 #include "CFrame.h"
 #include "VSTGUIEditorInterface.h"
 
-#include <vst2_abi.h>
+#include <AEffEditor.h>
 
-class AEffGUIEditor : public VSTGUI::VSTGUIEditorInterface
+#include <thread>
+
+class AEffGUIEditor : public AEffEditor, public VSTGUI::VSTGUIEditorInterface
 {
 public:
-    // `effect` is the plug-in object the editor belongs to; `record` and
-    // `host` are where edit brackets go (none without a host).
-    explicit AEffGUIEditor(void* effect, AEffect* record = nullptr, audioMasterCallback host = nullptr);
+    // Registers itself as the effect's editor, so that the effect announces
+    // one to the host and owns it from here on.
+    explicit AEffGUIEditor(AudioEffect* effect);
+    // Leaves the effect without an editor when it still counts on this one.
     ~AEffGUIEditor() override;
 
-    void* getEffect() const { return effect; }
-    void setHost(AEffect* record, audioMasterCallback host);
+    bool getRect(ERect** rect) override;
+    // Remembers the host's parent window and the opening thread, whose run
+    // loop idle pumps; a subclass builds the frame.
+    bool open(void* parentWindow) override;
+    void close() override;
+    // Delivers window events, runs the timers that fell due, lets the frame
+    // invalidate what changed and paints.
+    void idle() override;
 
-    virtual bool getRect(ERect** rect);
-    // Remembers the host's parent window; a subclass builds the frame.
-    virtual bool open(void* parentWindow);
-    virtual void close();
-    virtual bool isOpen() const { return systemWindow != nullptr; }
-    // Delivers window events, lets the frame invalidate what changed, paints.
-    virtual void idle();
-
-    virtual bool onKeyDown(VstKeyCode& keyCode);
-    virtual bool onKeyUp(VstKeyCode& keyCode);
+    bool onKeyDown(VstKeyCode& keyCode) override;
+    bool onKeyUp(VstKeyCode& keyCode) override;
     virtual bool onWheel(float distance);
-    virtual bool setKnobMode(int32_t mode);
-    virtual void setParameter(int32_t index, float value)
+    bool setKnobMode(VstInt32 mode) override;
+    virtual void setParameter(VstInt32 index, float value)
     {
         (void)index;
         (void)value;
@@ -40,8 +42,8 @@ public:
     // --- VSTGUIEditorInterface ---
     void doIdleStuff() override;
     int32_t getKnobMode() const override { return knobMode; }
-    // Parameter indices the host knows (0..27) only; the preset bar's tags
-    // and the editor's own never reach it.
+    // Parameter indices the host knows (0..27) only, through the effect's
+    // 2.x base; the preset bar's tags and the editor's own never reach it.
     void beginEdit(int32_t index) override;
     void endEdit(int32_t index) override;
 
@@ -49,12 +51,9 @@ public:
 
 protected:
     ERect rect{};
-    void* effect;
-    void* systemWindow = nullptr;
-    AEffect* hostRecord;
-    audioMasterCallback hostCallback;
 
 private:
     static int32_t knobMode;
     bool inIdle = false;
+    std::thread::id openThread;
 };

@@ -1,6 +1,7 @@
 #include "CFrame.h"
 
 #include "CDrawContext.h"
+#include "CRunLoopTimerHost.h"
 #include "VSTGUIEditorInterface.h"
 
 #include <cairo.h>
@@ -22,8 +23,12 @@ bool contains(const CView* ancestor, const CView* view)
 } // namespace
 
 CFrame::CFrame(const CRect& rect, void* window, VSTGUIEditorInterface* owner)
-    : CViewContainer(rect, nullptr, nullptr), editor(owner), systemWindow(window)
+    : CViewContainer(rect, nullptr, nullptr),
+      editor(owner),
+      systemWindow(window),
+      runLoopTimers(std::make_unique<CRunLoopTimerHost>())
 {
+    timerHost = runLoopTimers.get();
     pParentFrame = this;
     const int width = std::max(1, static_cast<int>(rect.getWidth()));
     const int height = std::max(1, static_cast<int>(rect.getHeight()));

@@ -45,6 +45,8 @@ public:
     int32_t getKnobMode() const;
     void* getSystemWindow() const { return systemWindow; }
     IPlatformFrame* getPlatformFrame() const { return platform.get(); }
+    // Timers run on the run loop of the thread that made the frame unless
+    // another host is set (a fake clock in tests); null means none at all.
     void setTimerHost(ITimerHost* host) { timerHost = host; }
     ITimerHost* getTimerHost() const { return timerHost; }
     void setFileChooser(IFileChooser* chooser) { fileChooser = chooser; }
@@ -91,6 +93,7 @@ private:
     CView* modalView = nullptr;
     CView* focusView = nullptr;
     CView* mouseOverView = nullptr;
+    std::unique_ptr<ITimerHost> runLoopTimers;
     ITimerHost* timerHost = nullptr;
     IFileChooser* fileChooser = nullptr;
 };

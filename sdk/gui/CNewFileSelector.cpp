@@ -1,6 +1,7 @@
 #include "CNewFileSelector.h"
 
 #include "CFrame.h"
+#include "COsFileChooser.h"
 
 #include <atomic>
 
@@ -34,8 +35,9 @@ bool CNewFileSelector::runModal()
     IFileChooser* chooser = frame->getFileChooser();
     if (!chooser)
         chooser = defaultChooser.load();
+    static COsFileChooser osChooser;
     if (!chooser)
-        return false;
+        chooser = &osChooser;
     std::vector<std::string> paths = chooser->choose(request);
     for (std::string& path : paths)
         if (!path.empty() && path.front() == '/')

@@ -1,5 +1,5 @@
-// File dialogs. The dialog itself comes from a chooser installed on the frame
-// (or for the whole process); without one a dialog reports a cancel.
+// File dialogs. The dialog itself comes from a chooser installed on the frame,
+// else the one set for the whole process, else the operating system's.
 #pragma once
 
 #include "CBaseObject.h"
@@ -63,7 +63,8 @@ public:
 
     // Null without a frame.
     static CNewFileSelector* create(CFrame* parent, Style style = kSelectFile);
-    // The chooser of frames that have none of their own.
+    // The chooser of frames that have none of their own; null restores the
+    // operating system's.
     static void setDefaultChooser(IFileChooser* chooser);
 
     void setTitle(const char* title) { request.title = title ? title : ""; }

@@ -1,9 +1,15 @@
 #include "test_support.h"
 
 #include <AEffGUIEditor.h>
+#include <AudioEffectX.h>
 #include <CButtons.h>
+#include <CTextEdit.h>
+
+#include <RunLoop.h>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace VSTGUI;
 using namespace testing_support;
@@ -12,97 +18,165 @@ namespace {
 
 struct HostCall
 {
+    AEffect* record;
     VstInt32 opcode;
     VstInt32 index;
 };
 std::vector<HostCall> hostCalls;
 
-VstIntPtr VSTCALLBACK recordingHost(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float)
+VstIntPtr VSTCALLBACK recordingHost(AEffect* record, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float)
 {
-    hostCalls.push_back({opcode, index});
-    return 0;
+    if (opcode != audioMasterVersion)
+        hostCalls.push_back({record, opcode, index});
+    return opcode == audioMasterVersion ? 2400 : 0;
 }
 
+// An editor 60 x 50 whose open builds a frame in the host's window, or
+// offscreen when there is none, with one button of parameter 6 in it.
 class TestEditor : public AEffGUIEditor
 {
 public:
-    TestEditor() : AEffGUIEditor(nullptr, &record, recordingHost)
-    {
-        rect = ERect{0, 0, 50, 60};
-    }
+    explicit TestEditor(AudioEffect* effect) : AEffGUIEditor(effect) { rect = ERect{0, 0, 50, 60}; }
     bool open(void* parent) override
     {
         AEffGUIEditor::open(parent);
-        frame = new CFrame(CRect(0, 0, 60, 50), nullptr, this); // offscreen whatever the parent
+        frame = new CFrame(CRect(0, 0, 60, 50), parent, this);
+        frame->setBackgroundColor(kWhiteCColor);
+        frame->addView(new COnOffButton(CRect(0, 0, 10, 10), nullptr, 6, nullptr));
         return true;
     }
     void close() override
     {
-        frame->close();
+        if (frame)
+            frame->close();
         frame = nullptr;
         AEffGUIEditor::close();
     }
-    AEffect record{};
 };
 
-TEST(EditorBindingTest, EditBracketsReachTheHostForHostParametersOnly)
+class TestEffect : public AudioEffectX
 {
-    hostCalls.clear();
-    TestEditor editor;
-    for (int32_t index : {-1, 0, 15, 27, 28, 29, 1000}) {
-        editor.beginEdit(index);
-        editor.endEdit(index);
+public:
+    TestEffect() : AudioEffectX(recordingHost, 1, 28) { editor = new TestEditor(this); }
+    TestEditor* testEditor() const { return static_cast<TestEditor*>(getEditor()); }
+};
+
+// The host's view: the record and its dispatcher; effClose deletes the effect.
+class EditorBindingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { hostCalls.clear(); }
+    void TearDown() override
+    {
+        if (record)
+            dispatch(effClose);
+    }
+    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0)
+    {
+        return record->dispatcher(record, opcode, index, value, ptr, opt);
+    }
+    CFrame* frame() const { return effect->testEditor()->getFrame(); }
+
+    TestEffect* effect = new TestEffect;
+    AEffect* record = effect->getAeffect();
+};
+
+TEST_F(EditorBindingTest, EditorRegistersWithItsEffect)
+{
+    EXPECT_EQ(effect->getEditor(), effect->testEditor());
+    EXPECT_EQ(effect->testEditor()->getEffect(), effect);
+    EXPECT_TRUE(record->flags & effFlagsHasEditor);
+    delete effect->testEditor(); // an editor that goes first leaves no dangling pointer
+    EXPECT_EQ(effect->getEditor(), nullptr);
+    EXPECT_FALSE(record->flags & effFlagsHasEditor);
+    EXPECT_EQ(dispatch(effEditOpen), 0) << "no editor: 0";
+}
+
+TEST_F(EditorBindingTest, RectComesThroughTheDispatcherBeforeOpen)
+{
+    ERect* rect = nullptr;
+    EXPECT_EQ(dispatch(effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->top, 0);
+    EXPECT_EQ(rect->left, 0);
+    EXPECT_EQ(rect->bottom, 50);
+    EXPECT_EQ(rect->right, 60);
+    EXPECT_EQ(dispatch(effEditGetRect), 0) << "no place for the answer";
+}
+
+TEST_F(EditorBindingTest, OpenIdleCloseThroughTheDispatcher)
+{
+    dispatch(effEditIdle); // closed: nothing to do
+    EXPECT_EQ(dispatch(effEditOpen), 1); // no window: offscreen
+    ASSERT_NE(frame(), nullptr);
+    dispatch(effEditIdle);
+    EXPECT_EQ(offscreen::pixel(frame(), 30, 30), opaque(0xFFFFFF)) << "idle painted the frame";
+    EXPECT_EQ(dispatch(effEditClose), 0);
+    EXPECT_EQ(frame(), nullptr);
+    EXPECT_FALSE(effect->testEditor()->isOpen());
+}
+
+TEST_F(EditorBindingTest, EditBracketsReachTheHostForHostParametersOnly)
+{
+    TestEditor* editor = effect->testEditor();
+    for (int32_t index : {-1, 0, 15, 27, 28, 29, 31, 1000}) {
+        editor->beginEdit(index);
+        editor->endEdit(index);
     }
     ASSERT_EQ(hostCalls.size(), 6u);
-    EXPECT_EQ(hostCalls[0].opcode, 43);
-    EXPECT_EQ(hostCalls[0].index, 0);
-    EXPECT_EQ(hostCalls[1].opcode, 44);
-    EXPECT_EQ(hostCalls[5].index, 27);
+    const VstInt32 expected[][2] = {{43, 0}, {44, 0}, {43, 15}, {44, 15}, {43, 27}, {44, 27}};
+    for (size_t i = 0; i < hostCalls.size(); ++i) {
+        EXPECT_EQ(hostCalls[i].record, record);
+        EXPECT_EQ(hostCalls[i].opcode, expected[i][0]);
+        EXPECT_EQ(hostCalls[i].index, expected[i][1]);
+    }
 }
 
-TEST(EditorBindingTest, ControlEditsGoThroughTheFrameToTheEditor)
+TEST_F(EditorBindingTest, ControlEditsGoThroughTheFrameToTheHost)
 {
-    hostCalls.clear();
-    TestEditor editor;
-    int parent = 0;
-    ASSERT_TRUE(editor.open(&parent));
-    auto* button = new COnOffButton(CRect(0, 0, 10, 10), nullptr, 6, nullptr);
-    editor.getFrame()->addView(button);
-    offscreen::click(editor.getFrame(), CPoint(5, 5));
+    dispatch(effEditOpen);
+    offscreen::click(frame(), CPoint(5, 5));
     ASSERT_EQ(hostCalls.size(), 2u);
-    EXPECT_EQ(hostCalls[0].opcode, 43);
+    EXPECT_EQ(hostCalls[0].opcode, audioMasterBeginEdit);
     EXPECT_EQ(hostCalls[0].index, 6);
-    EXPECT_EQ(hostCalls[1].opcode, 44);
-    editor.close();
+    EXPECT_EQ(hostCalls[1].opcode, audioMasterEndEdit);
+    EXPECT_EQ(hostCalls[1].index, 6);
 }
 
-TEST(EditorBindingTest, KnobModeIsSharedByEveryEditor)
+TEST_F(EditorBindingTest, KeysFromTheHostReachTheFocusView)
 {
-    TestEditor a;
-    TestEditor b;
-    a.setKnobMode(kLinearMode);
-    EXPECT_EQ(b.getKnobMode(), kLinearMode);
-    b.setKnobMode(kCircularMode);
-    EXPECT_EQ(a.getKnobMode(), kCircularMode);
+    dispatch(effEditOpen);
+    EXPECT_EQ(dispatch(effEditKeyDown, 'a', 0, nullptr, 0), 0) << "no focus view: not handled";
+    RecordingListener listener;
+    auto* text = new CTextEdit(CRect(0, 20, 60, 40), &listener, 3, "");
+    frame()->addView(text);
+    offscreen::click(frame(), CPoint(5, 25));
+    ASSERT_TRUE(text->isEditing());
+    // index: the character; value: the virtual key; opt: the modifiers.
+    EXPECT_EQ(dispatch(effEditKeyDown, 'x', 0, nullptr, 0), 1);
+    dispatch(effEditKeyUp, 'x', 0, nullptr, 0);
+    EXPECT_EQ(dispatch(effEditKeyDown, 0, kVKeyReturn, nullptr, 0), 1);
+    EXPECT_STREQ(text->getText(), "x");
+    ASSERT_EQ(listener.reports.size(), 1u);
+    EXPECT_EQ(listener.reports[0].tag, 3);
 }
 
-TEST(EditorBindingTest, RectAndIdle)
+TEST_F(EditorBindingTest, KnobModeFromTheHostIsSharedByEveryEditor)
 {
-    TestEditor editor;
-    ERect* rect = nullptr;
-    ASSERT_TRUE(editor.getRect(&rect));
-    EXPECT_EQ(rect->right, 60);
-    EXPECT_EQ(rect->bottom, 50);
-    editor.idle(); // closed: nothing to do
-    int parent = 0;
-    editor.open(&parent);
-    EXPECT_TRUE(editor.isOpen());
-    editor.getFrame()->setBackgroundColor(kWhiteCColor);
-    editor.getFrame()->setDirty(true);
-    editor.idle();
-    EXPECT_EQ(offscreen::pixel(editor.getFrame(), 30, 30), opaque(0xFFFFFF));
-    editor.close();
-    EXPECT_FALSE(editor.isOpen());
+    TestEffect* other = new TestEffect;
+    AEffect* otherRecord = other->getAeffect();
+    EXPECT_EQ(dispatch(effSetEditKnobMode, 0, kLinearMode), 1);
+    EXPECT_EQ(other->testEditor()->getKnobMode(), kLinearMode);
+    otherRecord->dispatcher(otherRecord, effEditOpen, 0, 0, nullptr, 0);
+    EXPECT_EQ(other->testEditor()->getFrame()->getKnobMode(), kLinearMode);
+    otherRecord->dispatcher(otherRecord, effSetEditKnobMode, 0, kCircularMode, nullptr, 0);
+    EXPECT_EQ(effect->testEditor()->getKnobMode(), kCircularMode);
+    EXPECT_EQ(other->testEditor()->getFrame()->getKnobMode(), kCircularMode);
+    otherRecord->dispatcher(otherRecord, effEditClose, 0, 0, nullptr, 0);
+    otherRecord->dispatcher(otherRecord, effClose, 0, 0, nullptr, 0);
+    CFrame* orphan = makeFrame(5, 5);
+    EXPECT_EQ(orphan->getKnobMode(), kCircularMode) << "no editor: circular";
+    orphan->close();
 }
 
 // Asks for the editor's idle work from inside its own drawing, as a control
@@ -120,31 +194,40 @@ public:
     int draws = 0;
 };
 
-TEST(EditorBindingTest, IdleInsideIdleDoesNothing)
+TEST_F(EditorBindingTest, IdleInsideIdleDoesNothing)
 {
-    TestEditor editor;
-    int parent = 0;
-    editor.open(&parent);
+    dispatch(effEditOpen);
     auto* view = new ReentrantView(CRect(0, 0, 10, 10));
-    editor.getFrame()->addView(view);
-    editor.idle();
+    frame()->addView(view);
+    dispatch(effEditIdle);
     EXPECT_EQ(view->draws, 1);
-    editor.close();
 }
 
-TEST(EditorBindingTest, FrameReportsTheEditorsKnobMode)
+TEST_F(EditorBindingTest, HundredOpenCloseCyclesLeakNothing)
 {
-    TestEditor editor;
-    int parent = 0;
-    editor.open(&parent);
-    editor.setKnobMode(kLinearMode);
-    EXPECT_EQ(editor.getFrame()->getKnobMode(), kLinearMode);
-    editor.setKnobMode(kCircularMode);
-    EXPECT_EQ(editor.getFrame()->getKnobMode(), kCircularMode);
-    editor.close();
-    CFrame* orphan = makeFrame(5, 5);
-    EXPECT_EQ(orphan->getKnobMode(), kCircularMode) << "no editor: circular";
-    orphan->close();
+    registerStrip(9501, 10, 10, {0x102030, 0x405060, 0x708090});
+    auto* bitmap = new CBitmap(9501);
+    const size_t timersBefore = qeb::os::RunLoop::Current().TimerCount();
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        ASSERT_EQ(dispatch(effEditOpen), 1);
+        frame()->addView(new CRockerSwitch(CRect(20, 0, 40, 10), nullptr, 1001, 10, bitmap));
+        offscreen::wheel(frame(), CPoint(25, 5), 1); // leaves a timer running at close
+        dispatch(effEditIdle);
+        dispatch(effEditClose);
+        ASSERT_EQ(frame(), nullptr);
+    }
+    EXPECT_EQ(bitmap->getNbReference(), 1) << "every rocker let go of its bitmap";
+    EXPECT_EQ(qeb::os::RunLoop::Current().TimerCount(), timersBefore) << "every wheel timer stopped";
+    bitmap->forget();
+    unregisterResource(9501);
+}
+
+TEST_F(EditorBindingTest, EffectClosedWithTheEditorOpenTakesItDown)
+{
+    dispatch(effEditOpen);
+    offscreen::wheel(frame(), CPoint(5, 5), 1);
+    dispatch(effClose);
+    record = nullptr; // LeakSanitizer checks that the frame went with the editor
 }
 
 } // namespace

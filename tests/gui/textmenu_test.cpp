@@ -175,10 +175,6 @@ TEST_F(TextMenuTest, FileSelectorRefusesRelativePathsAndCancels)
     EXPECT_FALSE(chooser.request.save);
     selector->forget();
     EXPECT_EQ(CNewFileSelector::create(nullptr), nullptr);
-    frame->setFileChooser(nullptr);
-    CNewFileSelector* orphan = CNewFileSelector::create(frame);
-    EXPECT_FALSE(orphan->runModal()) << "no chooser: a cancel";
-    orphan->forget();
 }
 
 } // namespace
