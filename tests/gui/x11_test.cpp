@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <AEffGUIEditor.h>
+#include <AudioEffectX.h>
 #include <CButtons.h>
 #include <COptionMenu.h>
 #include <CTextEdit.h>
@@ -117,11 +119,12 @@ protected:
         fake(XCB_BUTTON_RELEASE, button);
     }
     // 0xRRGGBB of the frame's window as the server shows it.
-    uint32_t screenPixel(int x, int y)
+    uint32_t screenPixel(int x, int y) { return screenPixel(platform->getWindow(), x, y); }
+    uint32_t screenPixel(xcb_window_t window, int x, int y)
     {
         xcb_get_image_reply_t* image = xcb_get_image_reply(
             connection,
-            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, platform->getWindow(), static_cast<int16_t>(x),
+            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<int16_t>(x),
                           static_cast<int16_t>(y), 1, 1, ~0u),
             nullptr);
         if (!image)
@@ -308,6 +311,83 @@ TEST_F(X11Test, OpenAndCloseManyTimes)
         again->close();
     }
     roundTrip(connection);
+}
+
+// --- an editor opened by a host through the dispatcher ------------------------
+
+std::vector<VstInt32> editBrackets;
+
+VstIntPtr VSTCALLBACK bracketHost(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float)
+{
+    if (opcode == audioMasterBeginEdit || opcode == audioMasterEndEdit)
+        editBrackets.push_back(opcode * 100 + index);
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+class ButtonEditor : public AEffGUIEditor
+{
+public:
+    explicit ButtonEditor(AudioEffect* effect) : AEffGUIEditor(effect) { rect = ERect{0, 0, 40, 100}; }
+    bool open(void* parent) override
+    {
+        AEffGUIEditor::open(parent);
+        frame = new CFrame(CRect(0, 0, 100, 40), parent, this);
+        frame->setBackgroundColor(CColor{0x20, 0x30, 0x40, 255});
+        auto* bitmap = new CBitmap(9302);
+        frame->addView(new COnOffButton(CRect(0, 0, 90, 20), nullptr, 1, bitmap));
+        bitmap->forget();
+        return true;
+    }
+    void close() override
+    {
+        if (frame)
+            frame->close();
+        frame = nullptr;
+        AEffGUIEditor::close();
+    }
+};
+
+class ButtonEffect : public AudioEffectX
+{
+public:
+    ButtonEffect() : AudioEffectX(bracketHost, 1, 28) { new ButtonEditor(this); }
+};
+
+TEST_F(X11Test, EditorOpensInTheHostWindowThroughTheDispatcher)
+{
+    auto* effect = new ButtonEffect;
+    AEffect* record = effect->getAeffect();
+    auto dispatch = [&](VstInt32 opcode, void* ptr = nullptr) {
+        return record->dispatcher(record, opcode, 0, 0, ptr, 0);
+    };
+    auto* hostWindow = reinterpret_cast<void*>(static_cast<uintptr_t>(parent));
+    editBrackets.clear();
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        ASSERT_EQ(dispatch(effEditOpen, hostWindow), 1);
+        CFrame* editorFrame = static_cast<ButtonEditor*>(effect->getEditor())->getFrame();
+        auto* editorPlatform = dynamic_cast<X11PlatformFrame*>(editorFrame->getPlatformFrame());
+        ASSERT_NE(editorPlatform, nullptr) << "a child window of the host's";
+        auto idle = [&] {
+            xcb_flush(connection);
+            roundTrip(connection);
+            editorPlatform->sync();
+            dispatch(effEditIdle);
+            roundTrip(editorPlatform->getConnection());
+        };
+        idle();
+        EXPECT_EQ(screenPixel(editorPlatform->getWindow(), 50, 10), kOff);
+        moveTo(50, 10);
+        click();
+        idle();
+        EXPECT_EQ(screenPixel(editorPlatform->getWindow(), 50, 10), kOn) << "cycle " << cycle;
+        EXPECT_EQ(screenPixel(editorPlatform->getWindow(), 50, 30), kPanel);
+        EXPECT_EQ(dispatch(effEditClose), 0);
+        roundTrip(connection);
+    }
+    EXPECT_EQ(editBrackets.size(), 20u);
+    EXPECT_EQ(editBrackets[0], audioMasterBeginEdit * 100 + 1);
+    EXPECT_EQ(editBrackets[1], audioMasterEndEdit * 100 + 1);
+    dispatch(effClose);
 }
 
 } // namespace
