@@ -4,6 +4,9 @@
 #include <CPSOnOffButton.h>
 #include <CPSRockerSwitch.h>
 #include <CSaveLoadButton.h>
+#include <MyFrame.h>
+
+#include <RunLoop.h>
 
 #include <gtest/gtest.h>
 
@@ -271,6 +274,29 @@ TEST_F(PresetBarControlsTest, RockerWheelHoldsTheSideFor200ms)
     const float expected[] = {-1.f, 0.f, 1.f, 0.f};
     for (size_t i = 0; i < 4; ++i)
         EXPECT_FLOAT_EQ(listener.reports[i].value, expected[i]);
+}
+
+TEST_F(PresetBarControlsTest, RockerWheelReturnsOnTheRunLoopOfTheThreadThatMadeTheFrame)
+{
+    auto clock = std::make_shared<qeb::os::FakeClock>();
+    qeb::os::RunLoop loop(clock);
+    loop.MakeCurrent();
+    auto* bar = new MyFrame(CRect(0, 0, 450, 420), nullptr, nullptr);
+    auto* r = new CPSRockerSwitch(CRect(310, 398, 341, 412), &listener, 1001, 14, load(19997), CPoint(0, 0),
+                                  kHorizontal);
+    bar->addView(r);
+    EXPECT_TRUE(offscreen::wheel(bar, CPoint(330, 405), -1));
+    EXPECT_FLOAT_EQ(r->getValue(), 1.f);
+    clock->Set(0.199);
+    loop.Pump();
+    EXPECT_FLOAT_EQ(r->getValue(), 1.f);
+    clock->Set(0.2);
+    loop.Pump();
+    EXPECT_FLOAT_EQ(r->getValue(), 0.f);
+    ASSERT_EQ(listener.reports.size(), 2u);
+    EXPECT_FLOAT_EQ(listener.reports[1].value, 0.f);
+    EXPECT_EQ(loop.TimerCount(), 0u);
+    bar->close();
 }
 
 // --- CPSOnOffButton ---

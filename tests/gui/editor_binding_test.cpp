@@ -1,7 +1,6 @@
+#include "editor_support.h"
 #include "test_support.h"
 
-#include <AEffGUIEditor.h>
-#include <AudioEffectX.h>
 #include <CButtons.h>
 #include <CTextEdit.h>
 
@@ -31,35 +30,14 @@ VstIntPtr VSTCALLBACK recordingHost(AEffect* record, VstInt32 opcode, VstInt32 i
     return opcode == audioMasterVersion ? 2400 : 0;
 }
 
-// An editor 60 x 50 whose open builds a frame in the host's window, or
-// offscreen when there is none, with one button of parameter 6 in it.
-class TestEditor : public AEffGUIEditor
+// An editor 60 x 50, white, with one button of parameter 6 in it.
+EditorEffect* makeEffect()
 {
-public:
-    explicit TestEditor(AudioEffect* effect) : AEffGUIEditor(effect) { rect = ERect{0, 0, 50, 60}; }
-    bool open(void* parent) override
-    {
-        AEffGUIEditor::open(parent);
-        frame = new CFrame(CRect(0, 0, 60, 50), parent, this);
+    return new EditorEffect(recordingHost, 60, 50, [](CFrame* frame) {
         frame->setBackgroundColor(kWhiteCColor);
         frame->addView(new COnOffButton(CRect(0, 0, 10, 10), nullptr, 6, nullptr));
-        return true;
-    }
-    void close() override
-    {
-        if (frame)
-            frame->close();
-        frame = nullptr;
-        AEffGUIEditor::close();
-    }
-};
-
-class TestEffect : public AudioEffectX
-{
-public:
-    TestEffect() : AudioEffectX(recordingHost, 1, 28) { editor = new TestEditor(this); }
-    TestEditor* testEditor() const { return static_cast<TestEditor*>(getEditor()); }
-};
+    });
+}
 
 // The host's view: the record and its dispatcher; effClose deletes the effect.
 class EditorBindingTest : public ::testing::Test
@@ -75,18 +53,18 @@ protected:
     {
         return record->dispatcher(record, opcode, index, value, ptr, opt);
     }
-    CFrame* frame() const { return effect->testEditor()->getFrame(); }
+    CFrame* frame() const { return effect->frame(); }
 
-    TestEffect* effect = new TestEffect;
+    EditorEffect* effect = makeEffect();
     AEffect* record = effect->getAeffect();
 };
 
 TEST_F(EditorBindingTest, EditorRegistersWithItsEffect)
 {
-    EXPECT_EQ(effect->getEditor(), effect->testEditor());
-    EXPECT_EQ(effect->testEditor()->getEffect(), effect);
+    EXPECT_EQ(effect->getEditor(), effect->frameEditor());
+    EXPECT_EQ(effect->frameEditor()->getEffect(), effect);
     EXPECT_TRUE(record->flags & effFlagsHasEditor);
-    delete effect->testEditor(); // an editor that goes first leaves no dangling pointer
+    delete effect->frameEditor(); // an editor that goes first leaves no dangling pointer
     EXPECT_EQ(effect->getEditor(), nullptr);
     EXPECT_FALSE(record->flags & effFlagsHasEditor);
     EXPECT_EQ(dispatch(effEditOpen), 0) << "no editor: 0";
@@ -113,12 +91,12 @@ TEST_F(EditorBindingTest, OpenIdleCloseThroughTheDispatcher)
     EXPECT_EQ(offscreen::pixel(frame(), 30, 30), opaque(0xFFFFFF)) << "idle painted the frame";
     EXPECT_EQ(dispatch(effEditClose), 0);
     EXPECT_EQ(frame(), nullptr);
-    EXPECT_FALSE(effect->testEditor()->isOpen());
+    EXPECT_FALSE(effect->frameEditor()->isOpen());
 }
 
 TEST_F(EditorBindingTest, EditBracketsReachTheHostForHostParametersOnly)
 {
-    TestEditor* editor = effect->testEditor();
+    FrameEditor* editor = effect->frameEditor();
     for (int32_t index : {-1, 0, 15, 27, 28, 29, 31, 1000}) {
         editor->beginEdit(index);
         editor->endEdit(index);
@@ -163,15 +141,15 @@ TEST_F(EditorBindingTest, KeysFromTheHostReachTheFocusView)
 
 TEST_F(EditorBindingTest, KnobModeFromTheHostIsSharedByEveryEditor)
 {
-    TestEffect* other = new TestEffect;
+    EditorEffect* other = makeEffect();
     AEffect* otherRecord = other->getAeffect();
     EXPECT_EQ(dispatch(effSetEditKnobMode, 0, kLinearMode), 1);
-    EXPECT_EQ(other->testEditor()->getKnobMode(), kLinearMode);
+    EXPECT_EQ(other->frameEditor()->getKnobMode(), kLinearMode);
     otherRecord->dispatcher(otherRecord, effEditOpen, 0, 0, nullptr, 0);
-    EXPECT_EQ(other->testEditor()->getFrame()->getKnobMode(), kLinearMode);
+    EXPECT_EQ(other->frameEditor()->getFrame()->getKnobMode(), kLinearMode);
     otherRecord->dispatcher(otherRecord, effSetEditKnobMode, 0, kCircularMode, nullptr, 0);
-    EXPECT_EQ(effect->testEditor()->getKnobMode(), kCircularMode);
-    EXPECT_EQ(other->testEditor()->getFrame()->getKnobMode(), kCircularMode);
+    EXPECT_EQ(effect->frameEditor()->getKnobMode(), kCircularMode);
+    EXPECT_EQ(other->frameEditor()->getFrame()->getKnobMode(), kCircularMode);
     otherRecord->dispatcher(otherRecord, effEditClose, 0, 0, nullptr, 0);
     otherRecord->dispatcher(otherRecord, effClose, 0, 0, nullptr, 0);
     CFrame* orphan = makeFrame(5, 5);

@@ -1,9 +1,8 @@
 // The toolkit's timers and file dialogs on the OS layer: a run loop on a fake
 // clock, pumped by the editor's idle, and a scripted file chooser.
+#include "editor_support.h"
 #include "test_support.h"
 
-#include <AEffGUIEditor.h>
-#include <AudioEffectX.h>
 #include <CButtons.h>
 #include <CNewFileSelector.h>
 #include <COsFileChooser.h>
@@ -136,67 +135,44 @@ VstIntPtr VSTCALLBACK quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, 
     return opcode == audioMasterVersion ? 2400 : 0;
 }
 
-class RockerEditor : public AEffGUIEditor
+// A 40 x 20 editor that is one rocker switch.
+struct RockerEditorTest
 {
-public:
-    explicit RockerEditor(AudioEffect* effect) : AEffGUIEditor(effect) { rect = ERect{0, 0, 20, 40}; }
-    bool open(void* parent) override
-    {
-        AEffGUIEditor::open(parent);
-        frame = new CFrame(CRect(0, 0, 40, 20), parent, this);
-        rocker = new CRockerSwitch(CRect(0, 0, 40, 20), &listener, 1001, 20, nullptr);
-        frame->addView(rocker);
-        return true;
-    }
-    void close() override
-    {
-        rocker = nullptr;
-        if (frame)
-            frame->close();
-        frame = nullptr;
-        AEffGUIEditor::close();
-    }
     RecordingListener listener;
     CRockerSwitch* rocker = nullptr;
-};
-
-class RockerEffect : public AudioEffectX
-{
-public:
-    RockerEffect() : AudioEffectX(quietHost, 1, 28) { new RockerEditor(this); }
-    RockerEditor* rockerEditor() const { return static_cast<RockerEditor*>(getEditor()); }
+    EditorEffect* effect = new EditorEffect(quietHost, 40, 20, [this](CFrame* frame) {
+        rocker = new CRockerSwitch(CRect(0, 0, 40, 20), &listener, 1001, 20, nullptr);
+        frame->addView(rocker);
+    });
 };
 
 TEST(RunLoopTimerHostTest, WheelReturnRunsWhenTheHostIdlesTheEditor)
 {
     FakeLoop fake;
-    auto* effect = new RockerEffect;
-    AEffect* record = effect->getAeffect();
-    auto dispatch = [&](VstInt32 opcode) { return record->dispatcher(record, opcode, 0, 0, nullptr, 0); };
-    dispatch(effEditOpen);
-    RockerEditor* editor = effect->rockerEditor();
-    EXPECT_TRUE(offscreen::wheel(editor->getFrame(), CPoint(10, 10), 1));
-    EXPECT_FLOAT_EQ(editor->rocker->getValue(), -1.f);
+    RockerEditorTest t;
+    t.effect->dispatch(effEditOpen);
+    EXPECT_TRUE(offscreen::wheel(t.effect->frame(), CPoint(10, 10), 1));
+    EXPECT_FLOAT_EQ(t.rocker->getValue(), -1.f);
     EXPECT_EQ(fake.loop.TimerCount(), 1u) << "the frame's timers are the run loop's";
     fake.clock->Set(0.199);
-    dispatch(effEditIdle);
-    EXPECT_FLOAT_EQ(editor->rocker->getValue(), -1.f);
+    t.effect->dispatch(effEditIdle);
+    EXPECT_FLOAT_EQ(t.rocker->getValue(), -1.f);
     fake.clock->Set(0.2);
-    EXPECT_FLOAT_EQ(editor->rocker->getValue(), -1.f) << "nothing fires until the host idles the editor";
-    dispatch(effEditIdle);
-    EXPECT_FLOAT_EQ(editor->rocker->getValue(), 0.f);
+    EXPECT_FLOAT_EQ(t.rocker->getValue(), -1.f) << "nothing fires until the host idles the editor";
+    t.effect->dispatch(effEditIdle);
+    EXPECT_FLOAT_EQ(t.rocker->getValue(), 0.f);
     EXPECT_EQ(fake.loop.TimerCount(), 0u);
-    ASSERT_EQ(editor->listener.reports.size(), 2u);
-    EXPECT_FLOAT_EQ(editor->listener.reports[1].value, 0.f);
+    ASSERT_EQ(t.listener.reports.size(), 2u);
+    EXPECT_FLOAT_EQ(t.listener.reports[1].value, 0.f);
 
     // Closed with a wheel step pending: the timer goes with the frame.
-    offscreen::wheel(editor->getFrame(), CPoint(10, 10), -1);
-    dispatch(effEditClose);
+    offscreen::wheel(t.effect->frame(), CPoint(10, 10), -1);
+    t.effect->dispatch(effEditClose);
     EXPECT_EQ(fake.loop.TimerCount(), 0u);
     fake.clock->Set(1.0);
-    dispatch(effEditIdle);
-    EXPECT_EQ(editor->listener.reports.size(), 3u);
-    dispatch(effClose);
+    t.effect->dispatch(effEditIdle);
+    EXPECT_EQ(t.listener.reports.size(), 3u);
+    t.effect->dispatch(effClose);
 }
 
 // Closes the editor from inside its own timer's tick, as a host may when the
@@ -216,25 +192,25 @@ public:
 TEST(RunLoopTimerHostTest, EditorClosedInsideATickOfItsFramesTimer)
 {
     FakeLoop fake;
-    auto* effect = new RockerEffect;
-    AEffect* record = effect->getAeffect();
-    record->dispatcher(record, effEditOpen, 0, 0, nullptr, 0);
+    RockerEditorTest t;
+    AEffect* record = t.effect->getAeffect();
+    t.effect->dispatch(effEditOpen);
     ClosingTick closing;
     closing.record = record;
     Tick other;
-    CFrame* frame = effect->rockerEditor()->getFrame();
+    CFrame* frame = t.effect->frame();
     frame->getTimerHost()->startTimer(10, &closing);
     frame->getTimerHost()->startTimer(10, &other);
     fake.clock->Set(0.01);
-    record->dispatcher(record, effEditIdle, 0, 0, nullptr, 0);
+    t.effect->dispatch(effEditIdle);
     EXPECT_EQ(closing.count, 1);
     EXPECT_EQ(other.count, 0) << "its frame's host was gone before its turn";
-    EXPECT_EQ(effect->rockerEditor()->getFrame(), nullptr);
+    EXPECT_EQ(t.effect->frame(), nullptr);
     EXPECT_EQ(fake.loop.TimerCount(), 0u);
     fake.clock->Set(0.05);
     fake.loop.Pump();
     EXPECT_EQ(closing.count, 1);
-    record->dispatcher(record, effClose, 0, 0, nullptr, 0);
+    t.effect->dispatch(effClose);
 }
 
 // --- file dialogs -------------------------------------------------------------

@@ -1,7 +1,6 @@
+#include "editor_support.h"
 #include "test_support.h"
 
-#include <AEffGUIEditor.h>
-#include <AudioEffectX.h>
 #include <CButtons.h>
 #include <COptionMenu.h>
 #include <CTextEdit.h>
@@ -324,48 +323,20 @@ VstIntPtr VSTCALLBACK bracketHost(AEffect*, VstInt32 opcode, VstInt32 index, Vst
     return opcode == audioMasterVersion ? 2400 : 0;
 }
 
-class ButtonEditor : public AEffGUIEditor
-{
-public:
-    explicit ButtonEditor(AudioEffect* effect) : AEffGUIEditor(effect) { rect = ERect{0, 0, 40, 100}; }
-    bool open(void* parent) override
-    {
-        AEffGUIEditor::open(parent);
-        frame = new CFrame(CRect(0, 0, 100, 40), parent, this);
-        frame->setBackgroundColor(CColor{0x20, 0x30, 0x40, 255});
-        auto* bitmap = new CBitmap(9302);
-        frame->addView(new COnOffButton(CRect(0, 0, 90, 20), nullptr, 1, bitmap));
-        bitmap->forget();
-        return true;
-    }
-    void close() override
-    {
-        if (frame)
-            frame->close();
-        frame = nullptr;
-        AEffGUIEditor::close();
-    }
-};
-
-class ButtonEffect : public AudioEffectX
-{
-public:
-    ButtonEffect() : AudioEffectX(bracketHost, 1, 28) { new ButtonEditor(this); }
-};
-
 TEST_F(X11Test, EditorOpensInTheHostWindowThroughTheDispatcher)
 {
-    auto* effect = new ButtonEffect;
-    AEffect* record = effect->getAeffect();
-    auto dispatch = [&](VstInt32 opcode, void* ptr = nullptr) {
-        return record->dispatcher(record, opcode, 0, 0, ptr, 0);
-    };
+    auto* effect = new EditorEffect(bracketHost, 100, 40, [](CFrame* editorFrame) {
+        editorFrame->setBackgroundColor(CColor{0x20, 0x30, 0x40, 255});
+        auto* bitmap = new CBitmap(9302);
+        editorFrame->addView(new COnOffButton(CRect(0, 0, 90, 20), nullptr, 1, bitmap));
+        bitmap->forget();
+    });
+    auto dispatch = [&](VstInt32 opcode, void* ptr = nullptr) { return effect->dispatch(opcode, 0, 0, ptr); };
     auto* hostWindow = reinterpret_cast<void*>(static_cast<uintptr_t>(parent));
     editBrackets.clear();
     for (int cycle = 0; cycle < 10; ++cycle) {
         ASSERT_EQ(dispatch(effEditOpen, hostWindow), 1);
-        CFrame* editorFrame = static_cast<ButtonEditor*>(effect->getEditor())->getFrame();
-        auto* editorPlatform = dynamic_cast<X11PlatformFrame*>(editorFrame->getPlatformFrame());
+        auto* editorPlatform = dynamic_cast<X11PlatformFrame*>(effect->frame()->getPlatformFrame());
         ASSERT_NE(editorPlatform, nullptr) << "a child window of the host's";
         auto idle = [&] {
             xcb_flush(connection);
