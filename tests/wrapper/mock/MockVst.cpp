@@ -135,15 +135,26 @@ float VSTCALLBACK GetParameter(AEffect* effect, VstInt32 index)
 void VSTCALLBACK ProcessReplacing(AEffect* effect, float** inputs, float** outputs, VstInt32 frames)
 {
     MockVstState& state = State();
-    Log(MockCall::Process, 0, 0, frames, 0.0f);
+    if (state.logProcess)
+        Log(MockCall::Process, 0, 0, frames, 0.0f);
+    ++state.processCalls;
+    state.largestProcess = std::max<int64_t>(state.largestProcess, frames);
+    if (state.processHook)
+        state.processHook(state.processHookData);
     MockEffect* mock = EffectOf(effect);
     const int32_t channels = std::max(effect->numInputs, effect->numOutputs);
     state.maxPointersChecked = std::max(state.maxPointersChecked, channels);
+    for (int32_t c = 0; c < channels && c < 8; ++c)
+        state.firstInputs[c] = frames > 0 ? inputs[c][0] : 0.0f;
     for (int32_t c = 0; c < channels; ++c) {
         float* in = inputs[c];
         float* out = outputs[c];
         for (VstInt32 i = 0; i < frames; ++i) {
             const float sample = in[i];
+            if (state.markChannels) {
+                out[i] = sample + 1000.0f * static_cast<float>(c + 1);
+                continue;
+            }
             if (!state.pureDelay) {
                 out[i] = sample * 0.5f;
                 continue;
