@@ -123,9 +123,7 @@ CPluginWrapper::~CPluginWrapper()
         UnloadPlugin();
     FreeChannelBuffers();
     --gInstanceCount;
-    if (resourceMap_ >= 0)
-        qeb::os::CloseBundleResourceMap(resourceMap_);
-    bundle_.reset();
+    ReleaseBundle();
     delete processEvents_;
     delete pendingEvents_;
 }
@@ -141,6 +139,7 @@ void CPluginWrapper::LoadPlugin(const char*)
 {
     if (loaded_)
         UnloadPlugin();
+    ReleaseBundle(); // what a load without an accepted effect left behind
     const qeb::os::ResourceRef savedResources = qeb::os::CurResFile();
 
     // The path is made only from the bundle's own folder and this build's
@@ -209,6 +208,11 @@ void CPluginWrapper::UnloadPlugin()
     ForgetEffect();
     loaded_ = false;
     stateChange_.store(0);
+    ReleaseBundle();
+}
+
+void CPluginWrapper::ReleaseBundle()
+{
     // Each wrapper holds its own reference on the executable, so the code goes
     // away with the last wrapper that loaded it.
     if (resourceMap_ >= 0) {

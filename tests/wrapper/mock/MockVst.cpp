@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -19,6 +20,7 @@ MockEffect* EffectOf(AEffect* effect)
 
 void Log(MockCall::Kind kind, int32_t opcode, int32_t index, intptr_t value, float opt)
 {
+    std::lock_guard guard(State().logLock);
     State().calls.push_back({kind, opcode, index, value, opt});
 }
 
@@ -50,6 +52,7 @@ VstIntPtr VSTCALLBACK Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 inde
     switch (opcode) {
     case effOpen:
         ++state.liveEffects;
+        mock->open = true;
         state.resvd1SeenDuringOpen = effect->resvd1;
         for (auto& query : state.queriesDuringOpen)
             Ask(effect, query);
@@ -58,6 +61,7 @@ VstIntPtr VSTCALLBACK Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 inde
         return 0;
     case effClose:
         --state.liveEffects;
+        mock->open = false;
         return 0;
     case effGetProgram:
         return mock->program;
@@ -142,10 +146,18 @@ void VSTCALLBACK ProcessReplacing(AEffect* effect, float** inputs, float** outpu
     if (state.processHook)
         state.processHook(state.processHookData);
     MockEffect* mock = EffectOf(effect);
+    if (!mock->open)
+        ++state.processWhileClosed;
     const int32_t channels = std::max(effect->numInputs, effect->numOutputs);
     state.maxPointersChecked = std::max(state.maxPointersChecked, channels);
     for (int32_t c = 0; c < channels && c < 8; ++c)
         state.firstInputs[c] = frames > 0 ? inputs[c][0] : 0.0f;
+    if (frames > 0) {
+        std::lock_guard guard(state.logLock);
+        state.firstInputSamples.clear();
+        for (int32_t c = 0; c < channels; ++c)
+            state.firstInputSamples.push_back(inputs[c][0]);
+    }
     for (int32_t c = 0; c < channels; ++c) {
         float* in = inputs[c];
         float* out = outputs[c];
@@ -215,7 +227,9 @@ extern "C" __attribute__((visibility("default"))) MockVstState* QebMockVstState(
 
 extern "C" __attribute__((visibility("default"))) void QebMockVstReset()
 {
-    State() = MockVstState {};
+    MockVstState& state = State();
+    state.~MockVstState();
+    new (&state) MockVstState;
 }
 
 extern "C" __attribute__((visibility("default"))) intptr_t QebMockVstAskHost(int n, MockHostQuery* query)

@@ -5,7 +5,9 @@
 
 #include "vst2_abi.h"
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +55,7 @@ struct MockEffect
     std::vector<std::vector<float>> delay; // per channel, latency samples
     size_t delayPosition = 0;
     std::vector<uint8_t> chunk;
+    std::atomic<bool> open {false}; // between effOpen and effClose
 };
 
 struct MockVstState
@@ -96,10 +99,14 @@ struct MockVstState
     int64_t processCalls = 0;
     int64_t largestProcess = 0;     // the most frames of any processReplacing
     VstIntPtr resvd1SeenDuringOpen = 0;
+    std::atomic<int32_t> processWhileClosed {0};
+    std::vector<float> firstInputSamples; // of the last processReplacing, per channel
+    std::mutex logLock; // the render thread logs too
 
     // Dispatcher calls only, in order.
-    std::vector<int32_t> DispatchOpcodes() const
+    std::vector<int32_t> DispatchOpcodes()
     {
+        std::lock_guard guard(logLock);
         std::vector<int32_t> list;
         for (const auto& call : calls)
             if (call.kind == MockCall::Dispatch)
