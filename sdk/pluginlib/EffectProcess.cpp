@@ -436,6 +436,7 @@ int32_t CEffectProcessAS::HostConnectInput(long index, float* buffer)
     if (index < 0 || index >= kMaxConnections)
         return kPlugInErrBadIndex;
     inputs_[index] = Slot {buffer != nullptr, buffer, CConnection {buffer, 0}};
+    inputSlots_ = std::max(inputSlots_, index + 1);
     return kPlugInNoErr;
 }
 
@@ -444,6 +445,7 @@ int32_t CEffectProcessAS::HostConnectOutput(long index, float* buffer)
     if (index < 0 || index >= kMaxConnections)
         return kPlugInErrBadIndex;
     outputs_[index] = Slot {buffer != nullptr, buffer, CConnection {buffer, 0}};
+    outputSlots_ = std::max(outputSlots_, index + 1);
     return kPlugInNoErr;
 }
 
@@ -476,11 +478,11 @@ long CEffectProcessAS::RenderPieces(long frames, long pieceSize)
     long offset = 0;
     do {
         const long count = std::min(pieceSize, frames - offset);
-        for (auto& slot : inputs_)
-            if (slot.connected)
+        for (long n = 0; n < inputSlots_; ++n)
+            if (Slot& slot = inputs_[n]; slot.connected)
                 slot.connection = CConnection {slot.hostBuffer + offset, count};
-        for (auto& slot : outputs_)
-            if (slot.connected)
+        for (long n = 0; n < outputSlots_; ++n)
+            if (Slot& slot = outputs_[n]; slot.connected)
                 slot.connection = CConnection {slot.hostBuffer + produced, 0};
         produced += RenderAudio(IsMasterBypassOn());
         offset += count;

@@ -200,6 +200,9 @@ private:
     };
     Slot inputs_[kMaxConnections];
     Slot outputs_[kMaxConnections];
+    // One past the highest slot ever connected: what a render call walks.
+    long inputSlots_ = 0;
+    long outputSlots_ = 0;
     // Host render calls under way: a call runs RenderAudio once per piece,
     // so the process may go only once the whole call is over.
     std::atomic<int> hostRenders_ {0};
