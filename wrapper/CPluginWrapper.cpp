@@ -1,5 +1,6 @@
 #include "CPluginWrapper.h"
 
+#include "ByteOrder.h"
 #include "CPluginWrapperCallback.h"
 #include "DAE.h"
 #include "ErrorSink.h"
@@ -31,20 +32,6 @@ std::string ResourcesFolder()
         return qeb::os::ResourcesDirectoryOfBundleFolder(folder);
     return qeb::os::ResourcesDirectoryOfBundleFolder(
         qeb::os::BundleFolderOfAddress(reinterpret_cast<const void*>(&HostCallback)));
-}
-
-uint32_t ReadBigEndian(const unsigned char* in)
-{
-    return (static_cast<uint32_t>(in[0]) << 24) | (static_cast<uint32_t>(in[1]) << 16) |
-           (static_cast<uint32_t>(in[2]) << 8) | static_cast<uint32_t>(in[3]);
-}
-
-void WriteBigEndian(unsigned char* out, uint32_t word)
-{
-    out[0] = static_cast<unsigned char>(word >> 24);
-    out[1] = static_cast<unsigned char>(word >> 16);
-    out[2] = static_cast<unsigned char>(word >> 8);
-    out[3] = static_cast<unsigned char>(word);
 }
 
 uint32_t FloatBits(float value)
@@ -529,16 +516,16 @@ void CPluginWrapper::SaveState(void* buffer)
             std::memcpy(out, chunk, static_cast<size_t>(size));
             written = size;
         }
-        WriteBigEndian(out + written, kStateTagChunk);
-        WriteBigEndian(out + written + 4, kStateTagChunk);
+        WriteBigEndian32(out + written, kStateTagChunk);
+        WriteBigEndian32(out + written + 4, kStateTagChunk);
         return;
     }
     stateChange_.store(1);
     WaitWhileInProcess();
     const long params = std::max(effect_->numParams, 0);
     const long programs = std::max(effect_->numPrograms, 0);
-    WriteBigEndian(out, static_cast<uint32_t>(params));
-    WriteBigEndian(out + 4, static_cast<uint32_t>(programs));
+    WriteBigEndian32(out, static_cast<uint32_t>(params));
+    WriteBigEndian32(out + 4, static_cast<uint32_t>(programs));
     unsigned char* record = out + 8;
     for (long program = 0; program < programs; ++program) {
         Dispatch(effSetProgram, 0, program, nullptr, 0.0f);
@@ -549,11 +536,11 @@ void CPluginWrapper::SaveState(void* buffer)
         std::memcpy(record, name, std::strlen(name));
         record += kProgramNameRecord;
         for (long i = 0; i < params; ++i, record += 4)
-            WriteBigEndian(record, FloatBits(GetParameter(i)));
+            WriteBigEndian32(record, FloatBits(GetParameter(i)));
     }
     Dispatch(effSetProgram, 0, currentProgram_, nullptr, 0.0f);
-    WriteBigEndian(record, kStateTagParameters);
-    WriteBigEndian(record + 4, static_cast<uint32_t>(currentProgram_));
+    WriteBigEndian32(record, kStateTagParameters);
+    WriteBigEndian32(record + 4, static_cast<uint32_t>(currentProgram_));
     stateChange_.store(0);
 }
 
@@ -562,16 +549,16 @@ void CPluginWrapper::RestoreState(void* data, long size)
     if (!effect_ || !data || size < 12)
         return;
     auto* in = static_cast<unsigned char*>(data);
-    const uint32_t tag = ReadBigEndian(in + size - 8);
+    const uint32_t tag = ReadBigEndian32(in + size - 8);
     if (tag != kStateTagParameters && tag != kStateTagParametersOld && tag != kStateTagChunk)
         return;
     if (tag == kStateTagChunk && (effect_->flags & effFlagsProgramChunks)) {
         Dispatch(effSetChunk, 0, size - 8, data, 0.0f);
         return;
     }
-    const auto program = static_cast<int32_t>(ReadBigEndian(in + size - 4));
-    const auto storedParams = static_cast<int32_t>(ReadBigEndian(in));
-    const auto storedPrograms = static_cast<int32_t>(ReadBigEndian(in + 4));
+    const auto program = static_cast<int32_t>(ReadBigEndian32(in + size - 4));
+    const auto storedParams = static_cast<int32_t>(ReadBigEndian32(in));
+    const auto storedPrograms = static_cast<int32_t>(ReadBigEndian32(in + 4));
     if (storedParams < 0 || storedPrograms < 0)
         return;
     const long params = std::min<long>(storedParams, std::max(effect_->numParams, 0));
@@ -588,7 +575,7 @@ void CPluginWrapper::RestoreState(void* data, long size)
         std::memcpy(name, record, std::min(kProgramNameRecord - 1, static_cast<long>(kProgramNameLimit)));
         Dispatch(effSetProgramName, 0, 0, name, 0.0f);
         for (long i = 0; i < params; ++i)
-            SetParameter(i, BitsFloat(ReadBigEndian(record + kProgramNameRecord + 4 * i)));
+            SetParameter(i, BitsFloat(ReadBigEndian32(record + kProgramNameRecord + 4 * i)));
     }
     stateChange_.store(0);
     stateChange_.store(1);
