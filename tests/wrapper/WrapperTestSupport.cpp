@@ -105,10 +105,11 @@ std::filesystem::path BuildModule(const std::string& product)
            (product + ".so");
 }
 
-HostedMock::HostedMock(const std::string& product) : bundle(product)
+HostedMock::HostedMock(const std::string& product, bool hostsMock) : bundle(product)
 {
     bundle.PlaceWrapper(BuildModule(product));
-    bundle.PlaceHosted(QEB_MOCK_VST);
+    if (hostsMock)
+        bundle.PlaceHosted(QEB_MOCK_VST);
 }
 
 bool HostedMock::Open()

@@ -99,7 +99,8 @@ enum TypeIndex : long
 class HostedMock
 {
 public:
-    explicit HostedMock(const std::string& product = "Qeb Brightwick2");
+    // Without hostsMock the bundle's Resources folder stays empty.
+    explicit HostedMock(const std::string& product = "Qeb Brightwick2", bool hostsMock = true);
     bool Open();
     // Null (and a test failure) when the type cannot be made.
     dpl::Instance* Make(long type, dpl::Connections connections);

@@ -165,11 +165,8 @@ TEST(ProcessTeardown, WhatThePluginSendsWhileItClosesReachesNothing)
 
 TEST(ProcessTeardown, ControlsOfAProcessWithoutItsPluginAreTheBypassAlone)
 {
-    wrappertest::TempBundle bundle("Qeb Brightwick2");
-    bundle.PlaceWrapper(wrappertest::BuildModule("Qeb Brightwick2"));
-    dpl::DplHost host;
-    ASSERT_EQ(host.Open(bundle.Folder().string()), kPlugInNoErr);
-    dpl::Instance* instance = host.Instantiate(kStereoType, dpl::Connections::Stereo);
+    HostedMock hosted("Qeb Brightwick2", false);
+    dpl::Instance* instance = hosted.Make(kStereoType, dpl::Connections::Stereo);
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(instance->Process()->HostGetNumControls(), 1);
     long latency = -1;
