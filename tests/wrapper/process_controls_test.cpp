@@ -178,3 +178,29 @@ TEST(ProcessTeardown, ControlsOfAProcessWithoutItsPluginAreTheBypassAlone)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ProcessView, TheViewIsTheSizeOfThePluginsEditor)
+{
+    for (const bool hasEditor : {false, true}) {
+        HostedMock hosted;
+        if (hasEditor)
+            hosted.mock->flags |= effFlagsHasEditor;
+        dpl::Instance* instance = hosted.Make(kStereoType, dpl::Connections::Stereo);
+        ASSERT_NE(instance, nullptr);
+        Rect rect {-1, -1, -1, -1};
+        ASSERT_EQ(instance->Process()->HostGetViewRect(&rect), kPlugInNoErr);
+        EXPECT_EQ(rect.top, 0);
+        EXPECT_EQ(rect.left, 0);
+        // Without an editor of its own: 480 wide, 60 high for three parameters.
+        EXPECT_EQ(rect.bottom, hasEditor ? 150 : 60);
+        EXPECT_EQ(rect.right, hasEditor ? 300 : 480);
+        GrafPort port {reinterpret_cast<WindowRef>(0x1234)};
+        EXPECT_EQ(instance->Process()->HostSetViewPort(&port), kPlugInNoErr);
+        EXPECT_EQ(instance->Process()->HostIdle(), kPlugInNoErr);
+        EXPECT_EQ(instance->Process()->HostSetViewPort(nullptr), kPlugInNoErr);
+    }
+}
+
+} // namespace
