@@ -47,6 +47,12 @@ VstIntPtr VSTCALLBACK Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 inde
 {
     MockVstState& state = State();
     MockEffect* mock = EffectOf(effect);
+    // The host's rate, block size, switching, program walks and closing must
+    // never meet a render inside the plug-in.
+    if (opcode == effSetSampleRate || opcode == effSetBlockSize || opcode == effMainsChanged || opcode == effClose ||
+        opcode == effSetProgram)
+        if (state.processing.load() != 0)
+            ++state.dispatchWhileProcessing;
     Log(MockCall::Dispatch, opcode, index, value, opt);
     const bool validParam = index >= 0 && index < static_cast<VstInt32>(mock->params.size());
     switch (opcode) {
@@ -60,6 +66,10 @@ VstIntPtr VSTCALLBACK Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 inde
             state.host(effect, audioMasterAutomate, param, 0, nullptr, automated);
         return 0;
     case effClose:
+        for (const auto& [param, automated] : state.automateDuringClose)
+            state.host(effect, audioMasterAutomate, param, 0, nullptr, automated);
+        if (state.updateDisplayDuringClose)
+            state.host(effect, audioMasterUpdateDisplay, 0, 0, nullptr, 0.0f);
         --state.liveEffects;
         mock->open = false;
         return 0;
@@ -139,12 +149,20 @@ float VSTCALLBACK GetParameter(AEffect* effect, VstInt32 index)
 void VSTCALLBACK ProcessReplacing(AEffect* effect, float** inputs, float** outputs, VstInt32 frames)
 {
     MockVstState& state = State();
-    Log(MockCall::Process, 0, 0, frames, 0.0f);
+    if (state.logProcess)
+        Log(MockCall::Process, 0, 0, frames, 0.0f);
+    ++state.processing;
+    ++state.processCalls;
+    state.largestProcess = std::max<int64_t>(state.largestProcess, frames);
+    if (state.processHook)
+        state.processHook(state.processHookData);
     MockEffect* mock = EffectOf(effect);
     if (!mock->open)
         ++state.processWhileClosed;
     const int32_t channels = std::max(effect->numInputs, effect->numOutputs);
     state.maxPointersChecked = std::max(state.maxPointersChecked, channels);
+    for (int32_t c = 0; c < channels && c < 8; ++c)
+        state.firstInputs[c] = frames > 0 ? inputs[c][0] : 0.0f;
     if (frames > 0) {
         std::lock_guard guard(state.logLock);
         state.firstInputSamples.clear();
@@ -156,6 +174,10 @@ void VSTCALLBACK ProcessReplacing(AEffect* effect, float** inputs, float** outpu
         float* out = outputs[c];
         for (VstInt32 i = 0; i < frames; ++i) {
             const float sample = in[i];
+            if (state.markChannels) {
+                out[i] = sample + 1000.0f * static_cast<float>(c + 1);
+                continue;
+            }
             if (!state.pureDelay) {
                 out[i] = sample * 0.5f;
                 continue;
@@ -172,6 +194,7 @@ void VSTCALLBACK ProcessReplacing(AEffect* effect, float** inputs, float** outpu
     }
     if (!mock->delay.empty() && !mock->delay[0].empty())
         mock->delayPosition = (mock->delayPosition + static_cast<size_t>(frames)) % mock->delay[0].size();
+    --state.processing;
 }
 
 } // namespace

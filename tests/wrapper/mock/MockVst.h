@@ -72,6 +72,14 @@ struct MockVstState
     bool nullDispatcher = false;
     // Output = input delayed by latency samples; otherwise output = input / 2.
     bool pureDelay = false;
+    // Output of channel c = input + 1000 (c + 1), so tests see which channel
+    // carried what (wins over pureDelay).
+    bool markChannels = false;
+    // Process calls are logged unless this is false (a log entry allocates).
+    bool logProcess = true;
+    // Called inside every processReplacing, on the caller's thread.
+    void (*processHook)(void* data) = nullptr;
+    void* processHookData = nullptr;
     std::vector<uint8_t> chunk;        // handed out by effGetChunk when programs are chunks
     std::vector<std::string> displays; // per parameter; "%.2f" of the value where missing
     std::string overlongText;          // when set, every text request gets it instead
@@ -79,6 +87,9 @@ struct MockVstState
     std::vector<MockHostQuery> queriesDuringOpen;
     // Automation the plug-in sends from effOpen: (index, value).
     std::vector<std::pair<int32_t, float>> automateDuringOpen;
+    // Sent from effClose: automation, then a display update when set.
+    std::vector<std::pair<int32_t, float>> automateDuringClose;
+    bool updateDisplayDuringClose = false;
 
     // ---- what happened -----------------------------------------------------
     std::vector<MockCall> calls;
@@ -87,6 +98,12 @@ struct MockVstState
     int32_t mainCalls = 0;
     int32_t liveEffects = 0; // opened and not yet closed
     int32_t maxPointersChecked = 0; // channels processReplacing walked
+    float firstInputs[8] = {};      // sample 0 of each channel at the last processReplacing
+    std::atomic<int64_t> processCalls {0};
+    // A processReplacing running, and the dispatcher calls that met one.
+    std::atomic<int32_t> processing {0};
+    std::atomic<int32_t> dispatchWhileProcessing {0};
+    int64_t largestProcess = 0;     // the most frames of any processReplacing
     VstIntPtr resvd1SeenDuringOpen = 0;
     std::atomic<int32_t> processWhileClosed {0};
     std::vector<float> firstInputSamples; // of the last processReplacing, per channel

@@ -1,0 +1,34 @@
+// A VST 2.x plug-in called as a plain host would call it, with nothing in
+// between: the reference that a render through a wrapper build is compared
+// with, in tests and benchmarks.
+#pragma once
+
+#include <string>
+
+struct AEffect;
+
+namespace dpl {
+
+class DirectVst
+{
+public:
+    // Opens the plug-in at rate and announces blockSize, then switches it on.
+    DirectVst(const std::string& path, float rate, long blockSize);
+    ~DirectVst();
+    DirectVst(const DirectVst&) = delete;
+    DirectVst& operator=(const DirectVst&) = delete;
+
+    bool IsOpen() const { return effect_ != nullptr; }
+    int NumInputs() const;
+    int NumOutputs() const;
+    long Latency() const;
+    void SetParameter(int index, float value);
+    // In place: buffers holds one channel per input and output of the plug-in.
+    void Process(float** buffers, long frames);
+
+private:
+    void* handle_ = nullptr;
+    AEffect* effect_ = nullptr;
+};
+
+} // namespace dpl
