@@ -1,6 +1,8 @@
 #include "Glowmere2.h"
 
+#include "chain_steps.h"
 #include "pref_store.h"
+#include "saturate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,10 +93,11 @@ Glowmere2::Glowmere2(audioMasterCallback host, const Glowmere2Parts& parts) : CP
     vuTimeConst = readMeterSetting(kVuTimeConst);
     ppmRelease = readMeterSetting(kPpmRelease);
     ppmHold = readMeterSetting(kPpmHold);
+    meters.setSettings({vuReferenceGain, vuTimeConst, ppmRelease, ppmHold});
 
-    noiseState1 = 592;
-    noiseState2 = 153768;
-    noiseState3 = 1526;
+    noiseState1 = kNoiseSeed1;
+    noiseState2 = kNoiseSeed2;
+    noiseState3 = kNoiseSeed3;
 
     setNumInputs(2);
     setNumOutputs(2);
@@ -117,6 +120,12 @@ Glowmere2::Glowmere2(audioMasterCallback host, const Glowmere2Parts& parts) : CP
 
     setSampleRate(static_cast<float>(effectSampleRate));
     meterLead = meterLeadFor(latency, block);
+    meters.setLead(meterLead);
+
+    driveHighPassL = std::make_unique<Filter12>(effectSampleRate, Filter12::kHighPass, 26.0, 0.71, 0.0);
+    driveHighPassR = std::make_unique<Filter12>(effectSampleRate, Filter12::kHighPass, 26.0, 0.71, 0.0);
+    spareShelfL = std::make_unique<Filter12>(effectSampleRate, Filter12::kHighShelf, 16.0, 0.7, 6.0);
+    spareShelfR = std::make_unique<Filter12>(effectSampleRate, Filter12::kHighShelf, 16.0, 0.7, 6.0);
 
     if (parts.makeEditor)
         parts.makeEditor(*this);
@@ -133,6 +142,10 @@ Glowmere2::Glowmere2(audioMasterCallback host, const Glowmere2Parts& parts) : CP
 
 Glowmere2::~Glowmere2()
 {
+    driveHighPassL.reset();
+    driveHighPassR.reset();
+    spareShelfL.reset();
+    spareShelfR.reset();
     XPlatDeleteMutex(effectLock);
 }
 

@@ -4,15 +4,48 @@
 #pragma once
 
 #include "CPresetSystemEffect.h"
+#include "Filter12.h"
 #include "XPlat.h"
+#include "meters.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class Glowmere2;
 
 constexpr VstInt32 kGlowmere2UniqueID = vstFourCC('R', 'N', 'V', 'T');
 constexpr VstInt32 kGlowmere2NumParams = 28;
+
+// The values the chain reads at every sample, recomputed by each control tick
+// from the smoothed parameters.
+struct ChainRunningValues
+{
+    double inputGainNow = 1.0;
+    double driveNow = 1.0;
+    double makeup1Now = 1.0;
+    double makeup2Now = 1.0;
+    double makeup3Now = 1.0;
+    double makeup4Now = 1.0;
+    double makeup5Now = 1.0;
+    double makeup6Now = 1.0;
+    double softnessGainNow = 1.0;  // high-band detector gain
+    double highMakeupNow = 1.0;
+    double lowMakeupNow = 1.0;
+    double warmthDriveNow = 1.0;   // low-band saturator factor
+    double outputGainNow = 1.0;
+    double mixNow = 1.0;           // wet share
+};
+
+// The followers of the two bands, carried from block to block; resume and
+// suspend leave them alone.
+struct ChainFollowers
+{
+    double lowFollowerL = 0.0;
+    double lowFollowerR = 0.0;
+    double highEnvelopeL = 0.0;
+    double highEnvelopeR = 0.0;
+};
 
 // What the constructor builds beside the effect itself. The plug-in's entry
 // gives the real editor; tests give stand-ins.
@@ -88,6 +121,21 @@ public:
     double getPpmHold() const { return ppmHold; }
     // Blocks by which the meter history's write position leads its read position.
     int32_t getMeterLead() const { return meterLead; }
+    // Written once per block by the audio thread; the editor reads it at any time
+    // without the lock (every field is a relaxed atomic).
+    const meterhistorystruct& getMeterHistory() const { return meters.history; }
+    // The audio thread's meter state, for tests: read it only where no block runs.
+    const MeterBallistics& getMeterBallistics() const { return meters; }
+    // The 26 Hz high-pass of the left (0) or right (1) channel; null on an
+    // incomplete object.
+    // The chain's running values and followers, for tests: read them only where
+    // no block runs.
+    const ChainRunningValues& getRunningValues() const { return running; }
+    const ChainFollowers& getFollowers() const { return followers; }
+    const Filter12* getDriveHighPass(int channel) const
+    {
+        return (channel ? driveHighPassR : driveHighPassL).get();
+    }
 
     // The meter lead for a host's output latency and block size (both already
     // checked): five sixths of the latency in blocks, 1..1023.
@@ -106,9 +154,19 @@ private:
     // --- meters -------------------------------------------------------------------------------
     double vuValue = 0.0;
     int32_t meterLead = 1;
+    MeterBallistics meters;
 
     // --- filters ------------------------------------------------------------------------------
     double effectSampleRate = 44100.0;
+    std::unique_ptr<Filter12> driveHighPassL;
+    std::unique_ptr<Filter12> driveHighPassR;
+    // Kept at the current rate by resume; nothing runs them.
+    std::unique_ptr<Filter12> spareShelfL;
+    std::unique_ptr<Filter12> spareShelfR;
+
+    // --- signal chain ----------------------------------------------------------------------------
+    ChainRunningValues running;
+    ChainFollowers followers;
 
     // --- anti-denormal noise ------------------------------------------------------------------
     uint32_t noiseState1 = 0;

@@ -57,6 +57,9 @@ class MeterBallistics {
 public:
     explicit MeterBallistics(const MeterSettings& settings = {});
 
+    // The settings are read once, before any block runs.
+    void setSettings(const MeterSettings& s) { settings = s; }
+
     // Sets the read index to 0 and the write index `lead` entries ahead.
     void setLead(std::int32_t lead);
 
