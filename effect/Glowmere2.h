@@ -6,6 +6,7 @@
 #include "CPresetSystemEffect.h"
 #include "Filter12.h"
 #include "XPlat.h"
+#include "band_filter.h"
 #include "meters.h"
 
 #include <atomic>
@@ -14,8 +15,17 @@
 
 class Glowmere2;
 
+static_assert(std::atomic<float>::is_always_lock_free && std::atomic<int32_t>::is_always_lock_free);
+
 constexpr VstInt32 kGlowmere2UniqueID = vstFourCC('R', 'N', 'V', 'T');
 constexpr VstInt32 kGlowmere2NumParams = 28;
+// Parameters 16 to 27 are kept and saved but drive nothing.
+constexpr VstInt32 kFirstReservedParam = 16;
+constexpr int kNumReservedParams = 12;
+// The two indices only the editor and the effect use.
+constexpr VstInt32 kBiasParam = 31;
+constexpr VstInt32 kParam32 = 32;
+constexpr int kNumBandFilters = 10;
 
 // The values the chain reads at every sample, recomputed by each control tick
 // from the smoothed parameters.
@@ -141,6 +151,79 @@ public:
     // checked): five sixths of the latency in blocks, 1..1023.
     static int32_t meterLeadFor(int64_t latency, int64_t blockSize);
 
+    // --- parameter fields ------------------------------------------------------------
+    // Written by setParameter on whatever thread the host uses, read by the audio
+    // thread at its control ticks and by the editor's read-outs, none of them under
+    // the lock: each is one aligned word, loaded and stored whole (relaxed).
+
+    // Normalised values 0..1, the parameter each belongs to in brackets; the
+    // smoothing targets among them are approached by the audio thread.
+    std::atomic<double> inputNorm{0.5};          // (1)
+    std::atomic<double> saturationNorm{0.3};     // (4)
+    std::atomic<double> shapeNorm{0.2};          // (5)
+    std::atomic<double> highFreqNorm{0.5};       // (11)
+    std::atomic<double> highSoftnessNorm{0.0};   // (12)
+    std::atomic<double> highLevelNorm{0.5};      // (13)
+    std::atomic<double> lowFreqNorm{0.5};        // (7)
+    std::atomic<double> lowWarmthNorm{0.0};      // (8)
+    std::atomic<double> lowLevelNorm{0.5};       // (9)
+    std::atomic<double> outputNorm{0.5};         // (3)
+    std::atomic<double> biasNorm{0.5};           // (31)
+    std::atomic<double> prePostNorm{0.0};        // (15)
+    std::atomic<double> processNorm{1.0};        // (0)
+    std::atomic<double> lowOnNorm{1.0};          // (6)
+    std::atomic<double> highOnNorm{1.0};         // (10)
+    std::atomic<double> param32Norm{0.0};        // (32)
+    std::atomic<double> mixNorm{1.0};            // (2)
+    std::atomic<double> outSaturationNorm{0.0};  // (14)
+
+    // Smoothed copies of seven targets. Only the audio thread and resume write
+    // them, both under the lock; they start at the targets.
+    double saturationSmoothed = 0.3;
+    double inputSmoothed = 0.5;
+    double outputSmoothed = 0.5;
+    double lowLevelSmoothed = 0.5;
+    double lowWarmthSmoothed = 0.0;
+    double highLevelSmoothed = 0.5;
+    double highSoftnessSmoothed = 0.0;
+
+    // Parameters 16 to 27 as the clamped floats they were set to.
+    std::atomic<float> reservedValues[kNumReservedParams] = {};
+
+    // Derived values in the units the chain works in. The placeholders hold only
+    // until the constructor applies preset 0; the gains, drive and make-up gains
+    // are also written back by the audio thread's control tick.
+    std::atomic<double> inputGain{0.5};
+    std::atomic<double> drive{0.3};
+    std::atomic<double> driveInverse{1.0};
+    std::atomic<double> makeup1{1.0};
+    std::atomic<double> makeup2{1.0};
+    std::atomic<double> makeup3{1.0};
+    std::atomic<double> makeup4{1.0};
+    std::atomic<double> makeup5{1.0};
+    std::atomic<double> makeup6{1.0};
+    std::atomic<double> makeup7{1.0};
+    std::atomic<double> shapeIndex{0.2};  // a curve index 0..7 once a shape is set
+    std::atomic<double> biasValue{0.0};   // -1..1
+    std::atomic<double> highFreqHz{0.5};
+    std::atomic<double> highFreqInverse{1.0};
+    std::atomic<double> lowFreqHz{0.5};
+    std::atomic<double> outputGain{0.5};
+    // The switches and the selector as in force.
+    std::atomic<double> prePostActive{0.0};
+    std::atomic<double> processActive{1.0};
+    std::atomic<double> lowOnActive{1.0};
+    std::atomic<double> highOnActive{1.0};
+    std::atomic<double> param32Active{0.0};
+    std::atomic<double> mixSquared{1.0};
+    std::atomic<double> outSaturationActive{0.0};
+    std::atomic<int32_t> outSaturationOn{0};
+
+    // The one-pole filters of the bands, left and right of each stage: 0/1 the
+    // first low-pass, 2/3 the low-pass after the low band's saturator, 4/5 the
+    // second low-pass, 6/7 the first high-pass, 8/9 the second.
+    BF bandFilter[kNumBandFilters];
+
 private:
     template <typename Sample>
     void process(Sample** inputs, Sample** outputs, VstInt32 sampleFrames);
@@ -148,8 +231,6 @@ private:
     // --- channel layout ---------------------------------------------------------------------
     std::atomic<bool> inputStereo{true};
     std::atomic<bool> outputStereo{true};
-
-    // --- parameters ---------------------------------------------------------------------
 
     // --- meters -------------------------------------------------------------------------------
     double vuValue = 0.0;
