@@ -1,13 +1,16 @@
 #include "Glowmere2.h"
 
 #include "chain_steps.h"
+#include "factory_presets.h"
 #include "pref_store.h"
 #include "saturate.h"
+#include "value_text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #ifndef QEB_VENDOR_STRING
 #define QEB_VENDOR_STRING "qeb-audio.example"
@@ -210,40 +213,403 @@ void Glowmere2::processDoubleReplacing(double** inputs, double** outputs, VstInt
 }
 
 // --- parameters -------------------------------------------------------------------
-// The parameter model is not in yet: a value reaches the current preset and the
-// editor, and the host sees neither names nor texts.
+
+namespace {
+
+template <typename T>
+T get(const std::atomic<T>& field)
+{
+    return field.load(std::memory_order_relaxed);
+}
+
+template <typename T>
+void put(std::atomic<T>& field, T value)
+{
+    field.store(value, std::memory_order_relaxed);
+}
+
+// The host shows the parameters under these names and unit labels; a label's
+// spaces are part of it and keep the host's columns apart.
+struct ParameterText
+{
+    const char* name;
+    const char* label;
+};
+constexpr ParameterText kParameterTexts[] = {
+    {"process", "         "},
+    {"input", " dB   "},
+    {"mix", "         "},
+    {"output", " dB   "},
+    {"saturation", " %     "},
+    {"shape", "       "},
+    {"lowOn", "         "},
+    {"lowFreq", " Hz   "},
+    {"lowWarmth", " %    "},
+    {"lowLevel", " dB   "},
+    {"highOn", "         "},
+    {"highFreq", " Hz    "},
+    {"highSoftness", " %    "},
+    {"highLevel", " dB   "},
+    {"outSaturation", " "},
+    {"pre/post", "         "},
+};
+constexpr int kNumNamedParams = static_cast<int>(std::size(kParameterTexts));
+constexpr ParameterText kBiasText = {"bias", " "};
+constexpr ParameterText kParam32Text = {"", "         "};
+constexpr ParameterText kNoParameterText = {"", ""};
+
+const ParameterText& parameterText(VstInt32 index)
+{
+    if (index >= 0 && index < kNumNamedParams)
+        return kParameterTexts[index];
+    if (index == kBiasParam)
+        return kBiasText;
+    if (index == kParam32)
+        return kParam32Text;
+    return kNoParameterText;
+}
+
+// Every text the effect gives its host is at most as long as the longest name;
+// hosts give at least that room, more than the 8 bytes the format once promised.
+constexpr VstInt32 kHostTextLen = 13;
+static_assert(sizeof "outSaturation" == kHostTextLen + 1);
+
+// Index of each parameter, as the host and the editor count them.
+enum ParameterIndex : VstInt32
+{
+    kProcess, kInput, kMix, kOutput, kSaturation, kShape, kLowOn, kLowFreq,
+    kLowWarmth, kLowLevel, kHighOn, kHighFreq, kHighSoftness, kHighLevel, kOutSaturation, kPrePost,
+};
+
+// The level parameters span -12 to +12 in the host's 6 dB per doubling.
+double levelGain(double norm)
+{
+    return std::pow(10.0, (norm - 0.5) * 1.2);
+}
+
+double lowCornerHz(double norm)
+{
+    return norm * norm * 450.0 + 50.0;
+}
+
+double highCornerHz(double norm)
+{
+    return norm * norm * 10000.0 + 2000.0;
+}
+
+// The low band's saturator is followed by a low-pass this far above the corner.
+constexpr double kPostSaturatorCornerRatio = 1.9;
+
+// The shape's range spans the curves from "none" to "digital".
+constexpr double kShapeSteps = kCurveDigital;
+
+// Switches read on from the middle of their range.
+int roundedHalfUp(double value)
+{
+    return static_cast<int>(value + 0.5);
+}
+
+// Where the host's text of the selector changes; the meters and the plain value
+// change at other points in between (0.25 and 0.75), agreeing at 0, 0.5 and 1.
+constexpr double kPrePostDriveText = 0.3333;
+constexpr double kPrePostOutText = 0.667;
+
+const char* onOff(bool on)
+{
+    return on ? "on" : "off";
+}
+
+} // namespace
 
 void Glowmere2::setParameter(VstInt32 index, float value)
 {
+    // A NaN would pass both comparisons of the clamp and reach the targets, the
+    // bank and the integer conversions; it counts as 0.
+    if (std::isnan(value))
+        value = 0.0f;
     value = std::clamp(value, 0.0f, 1.0f);
+    const float sampleRate = getSampleRate();
+    const double v = value;
+
+    switch (index) {
+    case kProcess:
+        put(processNorm, v);
+        put(processActive, v);
+        break;
+    case kInput:
+        put(inputNorm, v);
+        put(inputGain, levelGain(v));
+        break;
+    case kMix:
+        put(mixNorm, v);
+        put(mixSquared, v * v);
+        break;
+    case kOutput:
+        put(outputNorm, v);
+        put(outputGain, levelGain(v));
+        break;
+    case kSaturation: {
+        put(saturationNorm, v);
+        const double d = driveFromSaturation(v);
+        put(drive, d);
+        put(driveInverse, 1.0 / d);
+        const MakeupGains gains = makeupGainsOnParameterChange(d);
+        put(makeup1, gains.makeup1);
+        put(makeup2, gains.makeup2);
+        put(makeup3, gains.makeup3);
+        put(makeup4, gains.makeup4);
+        put(makeup5, gains.makeup5);
+        put(makeup6, gains.makeup6);
+        put(makeup7, 1.0);
+        break;
+    }
+    case kShape:
+        put(shapeNorm, v);
+        put(shapeIndex, static_cast<double>(roundedHalfUp(v * kShapeSteps)));
+        break;
+    case kLowOn:
+        put(lowOnNorm, v);
+        put(lowOnActive, v);
+        break;
+    case kLowFreq: {
+        put(lowFreqNorm, v);
+        const double hz = lowCornerHz(v);
+        put(lowFreqHz, hz);
+        setLowBandCoefficients(hz, sampleRate);
+        break;
+    }
+    case kLowWarmth:
+        put(lowWarmthNorm, v);
+        break;
+    case kLowLevel:
+        put(lowLevelNorm, v);
+        break;
+    case kHighOn:
+        put(highOnNorm, v);
+        put(highOnActive, v);
+        break;
+    case kHighFreq: {
+        put(highFreqNorm, v);
+        const double hz = highCornerHz(v);
+        put(highFreqHz, hz);
+        setHighBandCoefficients(hz, sampleRate);
+        put(highFreqInverse, 1.0 / hz);
+        break;
+    }
+    case kHighSoftness:
+        put(highSoftnessNorm, v);
+        break;
+    case kHighLevel:
+        put(highLevelNorm, v);
+        break;
+    case kOutSaturation:
+        put(outSaturationNorm, v);
+        put(outSaturationActive, v);
+        put(outSaturationOn, static_cast<int32_t>(roundedHalfUp(v)));
+        break;
+    case kPrePost:
+        put(prePostNorm, v);
+        put(prePostActive, v);
+        break;
+    case kBiasParam:
+        put(biasNorm, v);
+        put(biasValue, v + v - 1.0);
+        break;
+    case kParam32:
+        put(param32Norm, v);
+        put(param32Active, v);
+        break;
+    default:
+        if (index >= kFirstReservedParam && index < kFirstReservedParam + kNumReservedParams)
+            put(reservedValues[index - kFirstReservedParam], value);
+        break;
+    }
+
     CPresetSystemEffect::setParameter(index, value);
     if (CEditorHooks* hooks = editorHooks())
         hooks->setParameter(index, value);
 }
 
-float Glowmere2::getParameter(VstInt32)
+void Glowmere2::setLowBandCoefficients(double cornerHz, float sampleRate)
 {
-    return 0.0f;
+    const float corner = static_cast<float>(cornerHz);
+    const float postSaturatorCorner = static_cast<float>(kPostSaturatorCornerRatio * cornerHz);
+    for (int i : {0, 1, 4, 5})
+        LPFInit(&bandFilter[i], corner, sampleRate);
+    for (int i : {2, 3})
+        LPFInit(&bandFilter[i], postSaturatorCorner, sampleRate);
 }
 
-void Glowmere2::getParameterLabel(VstInt32, char* label)
+void Glowmere2::setHighBandCoefficients(double cornerHz, float sampleRate)
 {
-    vstCopyString(label, "", 0);
+    const float corner = static_cast<float>(cornerHz);
+    for (int i : {6, 7, 8, 9})
+        HPFInit(&bandFilter[i], corner, sampleRate);
 }
 
-void Glowmere2::getParameterDisplay(VstInt32, char* text)
+float Glowmere2::getParameter(VstInt32 index)
 {
-    vstCopyString(text, "", 0);
+    double value = 0.0;
+    switch (index) {
+    case kProcess: value = get(processNorm); break;
+    case kInput: value = get(inputNorm); break;
+    case kMix: value = get(mixNorm); break;
+    case kOutput: value = get(outputNorm); break;
+    case kSaturation: value = get(saturationNorm); break;
+    case kShape: value = get(shapeNorm); break;
+    case kLowOn: value = get(lowOnNorm); break;
+    case kLowFreq: value = get(lowFreqNorm); break;
+    case kLowWarmth: value = get(lowWarmthNorm); break;
+    case kLowLevel: value = get(lowLevelNorm); break;
+    case kHighOn: value = get(highOnNorm); break;
+    case kHighFreq: value = get(highFreqNorm); break;
+    case kHighSoftness: value = get(highSoftnessNorm); break;
+    case kHighLevel: value = get(highLevelNorm); break;
+    case kOutSaturation: value = get(outSaturationNorm); break;
+    case kPrePost: value = get(prePostNorm); break;
+    case kBiasParam: value = get(biasNorm); break;
+    case kParam32: value = get(param32Norm); break;
+    default:
+        if (index >= kFirstReservedParam && index < kFirstReservedParam + kNumReservedParams)
+            value = get(reservedValues[index - kFirstReservedParam]);
+        break;
+    }
+    return std::clamp(static_cast<float>(value), 0.0f, 1.0f);
 }
 
-void Glowmere2::getParameterName(VstInt32, char* text)
+float Glowmere2::getParameterValue(long index)
 {
-    vstCopyString(text, "", 0);
+    double value = 0.0;
+    switch (index) {
+    case kProcess: value = roundedHalfUp(get(processNorm)); break;
+    case kLowOn: value = roundedHalfUp(get(lowOnNorm)); break;
+    case kHighOn: value = roundedHalfUp(get(highOnNorm)); break;
+    case kInput: value = levelGain(get(inputNorm)); break;
+    case kOutput: value = levelGain(get(outputNorm)); break;
+    case kLowLevel: value = levelGain(get(lowLevelNorm)); break;
+    case kHighLevel: value = levelGain(get(highLevelNorm)); break;
+    case kMix: {
+        const double mix = get(mixNorm);
+        value = mix * mix;
+        break;
+    }
+    case kSaturation: value = driveFromSaturation(get(saturationNorm)); break;
+    case kShape: value = get(shapeIndex); break;
+    case kLowFreq: value = get(lowFreqHz); break;
+    case kLowWarmth: {
+        const double warmth = get(lowWarmthNorm);
+        value = warmth * warmth * 36.9 + 0.1;
+        break;
+    }
+    case kHighFreq: value = get(highFreqHz); break;
+    case kHighSoftness: value = std::pow(10.0, (get(highSoftnessNorm) - 0.1) * 8.0); break;
+    case kOutSaturation: value = get(outSaturationOn); break;
+    case kPrePost: value = roundedHalfUp(2.0 * get(prePostNorm)) * 0.5; break;
+    case kBiasParam: value = get(biasValue); break;
+    case kParam32: value = get(param32Active); break;
+    default: break;
+    }
+    return static_cast<float>(value);
 }
 
-bool Glowmere2::getParameterProperties(VstInt32, VstParameterProperties*)
+void Glowmere2::getParameterLabel(VstInt32 index, char* label)
 {
-    return false;
+    vstCopyString(label, parameterText(index).label, kHostTextLen);
+}
+
+void Glowmere2::getParameterName(VstInt32 index, char* text)
+{
+    vstCopyString(text, parameterText(index).name, kHostTextLen);
+}
+
+void Glowmere2::getParameterDisplay(VstInt32 index, char* text)
+{
+    char display[kValueTextSize] = {};
+    const auto percent = [&display](const std::atomic<double>& norm) {
+        float2string2(static_cast<float>(100.0 * get(norm)), 0, display, sizeof display);
+    };
+    const auto level = [&display](double gain) {
+        dB2string2(static_cast<float>(gain), 1, display, sizeof display);
+    };
+    const auto hertz = [&display](const std::atomic<double>& hz) {
+        float2string2(static_cast<float>(get(hz)), 0, display, sizeof display);
+    };
+    const auto show = [&display](const char* s) { vstCopyString(display, s, kHostTextLen); };
+
+    switch (index) {
+    case kProcess: show(onOff(get(processActive) >= 0.5)); break;
+    case kLowOn: show(onOff(get(lowOnActive) >= 0.5)); break;
+    case kHighOn: show(onOff(get(highOnActive) >= 0.5)); break;
+    case kOutSaturation: show(onOff(get(outSaturationOn) != 0)); break;
+    case kInput: level(levelGain(get(inputNorm))); break;
+    case kLowLevel: level(levelGain(get(lowLevelNorm))); break;
+    case kHighLevel: level(levelGain(get(highLevelNorm))); break;
+    // The gain in force, which follows the smoothing while audio runs.
+    case kOutput: level(get(outputGain)); break;
+    case kMix: percent(mixNorm); break;
+    case kSaturation: percent(saturationNorm); break;
+    case kLowWarmth: percent(lowWarmthNorm); break;
+    case kHighSoftness: percent(highSoftnessNorm); break;
+    case kShape: shapeStringConvert(static_cast<float>(get(shapeIndex)), display, sizeof display); break;
+    case kLowFreq: hertz(lowFreqHz); break;
+    case kHighFreq: hertz(highFreqHz); break;
+    case kPrePost: {
+        const double prePost = get(prePostActive);
+        show(prePost < kPrePostDriveText ? "in" : prePost < kPrePostOutText ? "drv" : "out");
+        break;
+    }
+    case kBiasParam:
+        float2string2(static_cast<float>(get(biasValue)), 2, display, sizeof display);
+        break;
+    default: break;
+    }
+    vstCopyString(text, display, kHostTextLen);
+}
+
+bool Glowmere2::getParameterProperties(VstInt32 index, VstParameterProperties* properties)
+{
+    if (!properties)
+        return false;
+    VstInt32 flags = 0;
+    float step = 0.0f;
+    switch (index) {
+    case kProcess:
+    case kLowOn:
+    case kHighOn:
+    case kOutSaturation:
+        flags = kVstParameterIsSwitch | kVstParameterUsesFloatStep;
+        step = 1.0f;
+        break;
+    case kPrePost:
+        flags = kVstParameterUsesFloatStep;
+        step = 0.5f;
+        break;
+    default:
+        return false;
+    }
+    properties->flags = flags;
+    properties->stepFloat = step;
+    properties->smallStepFloat = step;
+    properties->largeStepFloat = step;
+    char name[kVstMaxLabelLen] = {};
+    getParameterName(index, name);
+    name[kVstMaxLabelLen - 1] = 0;
+    vstCopyString(properties->label, name, kVstMaxLabelLen - 1);
+    vstCopyString(properties->shortLabel, name, kVstMaxShortLabelLen - 1);
+    return true;
+}
+
+// --- presets ----------------------------------------------------------------------
+
+static_assert(kNumPresets == kFactoryPresetCount);
+
+void Glowmere2::initPresets()
+{
+    presetstruct* bank = getPresetBank();
+    if (!bank)
+        return;
+    for (int slot = 0; slot < kNumPresets; ++slot)
+        fillFactoryPreset(slot, bank[slot].name, bank[slot].values);
 }
 
 // --- pins and channel layouts -------------------------------------------------------

@@ -91,6 +91,8 @@ public:
     void getParameterDisplay(VstInt32 index, char* text) override;
     void getParameterName(VstInt32 index, char* text) override;
     bool getParameterProperties(VstInt32 index, VstParameterProperties* properties) override;
+    // The value in the units the editor's read-outs show (gain, Hz, drive, ...).
+    float getParameterValue(long index);
 
     // --- pins and channel layouts ---------------------------------------------------
     bool getInputProperties(VstInt32 index, VstPinProperties* properties) override;
@@ -106,6 +108,9 @@ public:
     VstInt32 getVendorVersion() override { return 2100; }
     VstInt32 canDo(char* text) override;
     VstPlugCategory getPlugCategory() override { return kPlugCategMastering; }
+
+    // --- presets ---------------------------------------------------------------------------
+    void initPresets() override;
 
     // --- own additions ------------------------------------------------------------------
     virtual double getLatency() { return 0.0; }
@@ -227,6 +232,11 @@ public:
 private:
     template <typename Sample>
     void process(Sample** inputs, Sample** outputs, VstInt32 sampleFrames);
+
+    // The band filters' coefficients for the low band's corner (its three
+    // low-pass stages) and the high band's corner (its two high-pass stages).
+    void setLowBandCoefficients(double cornerHz, float sampleRate);
+    void setHighBandCoefficients(double cornerHz, float sampleRate);
 
     // --- channel layout ---------------------------------------------------------------------
     std::atomic<bool> inputStereo{true};
