@@ -61,9 +61,31 @@ void writeMeterSetting(MeterSettingIndex which, double value)
 constexpr double kMinSampleRate = 20000.0;
 constexpr double kMaxSampleRate = 200000.0;
 constexpr double kFallbackSampleRate = 44100.0;
-constexpr VstInt32 kMaxBlockSize = 1048576;
-constexpr VstInt32 kFallbackBlockSize = 1024;
-constexpr int32_t kMeterRingSize = 1024;
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+
+// The band filter records of the left channel; the right channel's record follows each.
+enum BandFilterIndex {
+    kLowPass1L = 0,
+    kLowSatL = 2,   // behind the low band's saturator
+    kLowPass2L = 4,
+    kHighPass1L = 6,
+    kHighPass2L = 8,
+};
+// The state suspend leaves in every band filter.
+constexpr double kBandFilterRestState = 1e-6;
+
+// Where the meters listen: after the input gain, after the drive stage's
+// high-pass, or at the output.
+enum MeterTap { kTapInput = 0, kTapDrive = 1, kTapOutput = 2 };
+
+// The gain of a level parameter (defined with the parameters below).
+double levelGain(double norm);
+
+double zeroIfNotFinite(double v)
+{
+    return std::isfinite(v) ? v : 0.0;
+}
 
 bool trustedRate(double rate)
 {
@@ -114,15 +136,13 @@ Glowmere2::Glowmere2(audioMasterCallback host, const Glowmere2Parts& parts) : CP
     if (!trustedRate(effectSampleRate))
         effectSampleRate = kFallbackSampleRate;
 
-    int64_t latency = getOutputLatency();
-    if (latency > effectSampleRate || latency < 0)
-        latency = 0;
-    int64_t block = updateBlockSize();
-    if (block > kMaxBlockSize || block < 1)
-        block = kFallbackBlockSize;
+    // Unusable answers (a latency above the rate, a block size of none or above
+    // 2^20) are weeded out by the lead rule.
+    const VstInt32 latency = getOutputLatency();
+    const VstInt32 block = updateBlockSize();
 
     setSampleRate(static_cast<float>(effectSampleRate));
-    meterLead = meterLeadFor(latency, block);
+    meterLead = ::meterLead(latency, block, effectSampleRate);
     meters.setLead(meterLead);
 
     driveHighPassL = std::make_unique<Filter12>(effectSampleRate, Filter12::kHighPass, 26.0, 0.71, 0.0);
@@ -152,19 +172,40 @@ Glowmere2::~Glowmere2()
     XPlatDeleteMutex(effectLock);
 }
 
-int32_t Glowmere2::meterLeadFor(int64_t latency, int64_t blockSize)
+// --- resume and suspend ---------------------------------------------------------
+
+void Glowmere2::settleSampleRate()
 {
-    if (latency < 2 || blockSize < 2)
-        return 1;
-    const int64_t lead = (latency * 10) / (blockSize * 12);
-    return static_cast<int32_t>(std::clamp<int64_t>(lead, 1, kMeterRingSize - 1));
+    effectSampleRate = getSampleRate();
+    if (!trustedRate(effectSampleRate))
+        effectSampleRate = kFallbackSampleRate;
+    // Asked as a host expects to be asked; the meter lead stays as construction set it.
+    getOutputLatency();
+    updateBlockSize();
+    setSampleRate(static_cast<float>(effectSampleRate));
 }
 
-// --- resume and suspend ---------------------------------------------------------
+void Glowmere2::rebuildBandFilters()
+{
+    const float rate = static_cast<float>(effectSampleRate);
+    setHighBandCoefficients(highFreqHz.load(kRelaxed), rate);
+    setLowBandCoefficients(lowFreqHz.load(kRelaxed), rate);
+}
 
 void Glowmere2::suspend()
 {
+    if (!isComplete())
+        return;
     XPlatLockMutex(effectLock, 0);
+    meters.reset();
+    settleSampleRate();
+    rebuildBandFilters();
+    // A small state rather than none: the first block then starts off the
+    // subnormal range.
+    for (BF& f : bandFilter) {
+        f.x1 = kBandFilterRestState;
+        f.y1 = kBandFilterRestState;
+    }
     XPlatUnlockMutex(effectLock);
     // Outside the lock: the editor never waits for the audio thread.
     if (CEditorHooks* hooks = editorHooks())
@@ -173,32 +214,348 @@ void Glowmere2::suspend()
 
 void Glowmere2::resume()
 {
+    if (!isComplete())
+        return;
     XPlatLockMutex(effectLock, 0);
     CPresetSystemEffect::resume();
+    settleSampleRate();
+    rebuildBandFilters();
+    driveHighPassL->setSampleRate(effectSampleRate);
+    driveHighPassR->setSampleRate(effectSampleRate);
+    for (Filter12* f : {driveHighPassL.get(), driveHighPassR.get()}) {
+        f->clear();
+        f->reset();
+    }
+    spareShelfL->setSampleRate(effectSampleRate);
+    spareShelfR->setSampleRate(effectSampleRate);
+    for (Filter12* f : {spareShelfL.get(), spareShelfR.get()}) {
+        f->clear();
+        f->reset();
+    }
+    setProgram(0);
+
+    // The next block starts at the targets, without glides.
+    saturationSmoothed = saturationNorm.load(kRelaxed);
+    inputSmoothed = inputNorm.load(kRelaxed);
+    outputSmoothed = outputNorm.load(kRelaxed);
+    lowLevelSmoothed = lowLevelNorm.load(kRelaxed);
+    lowWarmthSmoothed = lowWarmthNorm.load(kRelaxed);
+    highLevelSmoothed = highLevelNorm.load(kRelaxed);
+    highSoftnessSmoothed = highSoftnessNorm.load(kRelaxed);
+    running.mixNow = mixSquared.load(kRelaxed);
+    running.inputGainNow = inputGain.load(kRelaxed);
+    running.driveNow = drive.load(kRelaxed);
+    running.makeup1Now = makeup1.load(kRelaxed);
+    running.makeup2Now = makeup2.load(kRelaxed);
+    running.makeup3Now = makeup3.load(kRelaxed);
+    running.makeup4Now = makeup4.load(kRelaxed);
+    running.makeup5Now = makeup5.load(kRelaxed);
+    running.makeup6Now = makeup6.load(kRelaxed);
+    running.outputGainNow = outputGain.load(kRelaxed);
     XPlatUnlockMutex(effectLock);
 }
 
 // --- processing -----------------------------------------------------------------
-// The signal chain is not in yet: the effect passes its input through unchanged,
-// holding its lock for the block as the chain will.
+
+namespace {
+
+// Working copies for one block: the states are taken from the band filter
+// records and the followers at the start and put back at the end, so the loop
+// keeps them in registers and never has to reload them past a store to an
+// output buffer that might alias them.
+struct ChannelChain
+{
+    BandState lowPass1, lowSat, lowPass2, highPass1, highPass2;
+    double follower, envelope;
+    Filter12* highPass;
+};
+
+// Settings latched for the whole block.
+struct BlockSettings
+{
+    bool lowOn, highOn;
+    int curve;
+    double rise, fall, lowFall;
+    double a[kNumBandFilters], b[kNumBandFilters];
+};
+
+// The fixed part of the chain's arithmetic.
+constexpr double kFollowerKnee = 5.0;     // the low band's saturator e / (|e| + 5)
+constexpr double kEnvelopeFloor = 14.0;   // the high band's compressor p / (v + 14)
+
+// Steps 3 to 11 of one sample on one channel; the two tap points are handed out.
+inline double runChannel(ChannelChain& ch, const BlockSettings& set, const ChainRunningValues& now, bool clip,
+                         double in, double n, double& tapInput, double& tapDrive)
+{
+    // Input gain, with the noise that keeps every recursion below off the subnormals.
+    double x = in * now.inputGainNow + n;
+    const double dry = x;
+    tapInput = x;
+
+    if (set.lowOn) {
+        const double lo1 = bandLowPass(ch.lowPass1, x, set.a[kLowPass1L], set.b[kLowPass1L], n);
+        const double lo2 = dropNaN(ch.lowPass2, bandLowPass(ch.lowPass2, lo1, set.a[kLowPass2L], set.b[kLowPass2L]));
+        // Rises at once, falls at the warmth's rate; it follows the signed value.
+        double& e = ch.follower;
+        if (lo2 > e)
+            e = e + (lo2 - e);
+        else
+            e = e + (lo2 - e) * set.lowFall;
+        const double sat = e * now.warmthDriveNow / (std::fabs(e) + kFollowerKnee);
+        const double z = dropNaN(ch.lowSat, bandLowPass(ch.lowSat, sat, set.a[kLowSatL], set.b[kLowSatL], n));
+        x = now.lowMakeupNow * z + (x - lo2);
+    }
+
+    if (set.highOn) {
+        const double h1 = bandHighPass(ch.highPass1, x, set.a[kHighPass1L], set.b[kHighPass1L], n);
+        const double h2 = dropNaN(ch.highPass2, bandHighPass(ch.highPass2, h1, set.a[kHighPass2L], set.b[kHighPass2L]));
+        const double p = now.softnessGainNow * h2;
+        const double ap = std::fabs(p);
+        double& v = ch.envelope;
+        if (ap > v)
+            v = v + (ap - v) * set.rise;
+        else
+            v = v + (ap - v) * set.fall;
+        x = p / (v + kEnvelopeFloor) * now.highMakeupNow + (x - h2);
+    }
+
+    // Curve 0 takes the bare scale, which its own gain then undoes.
+    x = x * (set.curve != kCurveNone ? kDriveScale * now.driveNow : kDriveScale);
+    x = ch.highPass->process1(x);
+    tapDrive = x;
+    x = saturate(set.curve, now.makeup1Now, now.makeup2Now, now.makeup3Now, now.makeup4Now, now.makeup5Now,
+                 now.makeup6Now, x);
+
+    double y = ((x - dry) * now.mixNow + dry) * now.outputGainNow;
+    if (clip)
+        y = outputClip(y);
+    return y;
+}
+
+} // namespace
+
+void Glowmere2::controlTick(ChainRunningValues& now, double mixTarget)
+{
+    smoothTowards(saturationSmoothed, saturationNorm.load(kRelaxed));
+    smoothTowards(highSoftnessSmoothed, highSoftnessNorm.load(kRelaxed));
+    smoothTowards(highLevelSmoothed, highLevelNorm.load(kRelaxed));
+    smoothTowards(lowLevelSmoothed, lowLevelNorm.load(kRelaxed));
+    smoothTowards(lowWarmthSmoothed, lowWarmthNorm.load(kRelaxed));
+    smoothTowards(inputSmoothed, inputNorm.load(kRelaxed));
+    smoothTowards(outputSmoothed, outputNorm.load(kRelaxed));
+    smoothTowards(now.mixNow, mixTarget);
+
+    TickCache& c = tickCache;
+    if (c.saturation != saturationSmoothed) {
+        c.saturation = saturationSmoothed;
+        c.drive = driveFromSaturation(saturationSmoothed);
+        c.makeup = makeupGains(c.drive);
+    }
+    if (c.highSoftness != highSoftnessSmoothed) {
+        c.highSoftness = highSoftnessSmoothed;
+        c.softnessGain = std::pow(10.0, (highSoftnessSmoothed - 0.1) * 8.0);
+    }
+    if (c.highLevel != highLevelSmoothed) {
+        c.highLevel = highLevelSmoothed;
+        c.highLevelGain = levelGain(highLevelSmoothed);
+    }
+    if (c.lowLevel != lowLevelSmoothed) {
+        c.lowLevel = lowLevelSmoothed;
+        c.lowLevelGain = levelGain(lowLevelSmoothed);
+    }
+    if (c.lowWarmth != lowWarmthSmoothed) {
+        c.lowWarmth = lowWarmthSmoothed;
+        c.warmth = lowWarmthSmoothed * lowWarmthSmoothed * 36.9 + 0.1;
+        c.warmthScale = 10.0 / (std::pow(10.0, 0.65) * std::pow(c.warmth, 0.65));
+    }
+    if (c.input != inputSmoothed) {
+        c.input = inputSmoothed;
+        c.inputGain = levelGain(inputSmoothed);
+    }
+    if (c.output != outputSmoothed) {
+        c.output = outputSmoothed;
+        c.outputGain = levelGain(outputSmoothed);
+    }
+
+    now.driveNow = c.drive;
+    now.makeup1Now = c.makeup.makeup1;
+    now.makeup2Now = c.makeup.makeup2;
+    now.makeup3Now = c.makeup.makeup3;
+    now.makeup4Now = c.makeup.makeup4;
+    now.makeup5Now = c.makeup.makeup5;
+    now.makeup6Now = c.makeup.makeup6;
+    now.softnessGainNow = c.softnessGain;
+    now.highMakeupNow = (1.0 / c.softnessGain) * c.highLevelGain * 15.0;
+    now.lowMakeupNow = c.warmthScale * c.lowLevelGain;
+    now.warmthDriveNow = 6.0 * c.warmth;
+    now.inputGainNow = c.inputGain;
+    now.outputGainNow = c.outputGain;
+
+    // The derived values follow the smoothing, so that the bypass path and the
+    // read-outs see the gains in force.
+    drive.store(c.drive, kRelaxed);
+    driveInverse.store(1.0 / c.drive, kRelaxed);
+    makeup1.store(c.makeup.makeup1, kRelaxed);
+    makeup2.store(c.makeup.makeup2, kRelaxed);
+    makeup3.store(c.makeup.makeup3, kRelaxed);
+    makeup4.store(c.makeup.makeup4, kRelaxed);
+    makeup5.store(c.makeup.makeup5, kRelaxed);
+    makeup6.store(c.makeup.makeup6, kRelaxed);
+    inputGain.store(c.inputGain, kRelaxed);
+    outputGain.store(c.outputGain, kRelaxed);
+}
+
+template <typename Sample>
+void Glowmere2::runBypass(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int32_t frames)
+{
+    const double gain = inputGain.load(kRelaxed);
+    for (int32_t i = 0; i < frames; ++i) {
+        const double yL = static_cast<double>(inL[i]) * gain;
+        const double yR = static_cast<double>(inR[i]) * gain;
+        meters.update(yL, yR);
+        outR[i] = static_cast<Sample>(yR);
+        outL[i] = static_cast<Sample>(yL);
+    }
+}
+
+template <typename Sample>
+void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int32_t frames)
+{
+    // Envelope and follower rates, the tap, and the settings latched for the block.
+    const double hf = highFreqNorm.load(kRelaxed);
+    const double warmthFall = 1.0 - lowWarmthNorm.load(kRelaxed);
+    BlockSettings set;
+    set.rise = 0.1 * hf * hf + 0.015;
+    set.fall = hf * hf * 0.03 + 0.005;
+    set.lowFall = warmthFall * warmthFall * 0.43 + 0.07;
+    const int tap = static_cast<int>(2.0 * prePostActive.load(kRelaxed) + 0.5);
+    set.lowOn = lowOnActive.load(kRelaxed) >= 0.5;
+    set.highOn = highOnActive.load(kRelaxed) >= 0.5;
+    set.curve = static_cast<int>(shapeIndex.load(kRelaxed));
+    const double mixTarget = mixSquared.load(kRelaxed);
+    for (int i = 0; i < kNumBandFilters; ++i) {
+        set.a[i] = bandFilter[i].a.load(kRelaxed);
+        set.b[i] = bandFilter[i].b.load(kRelaxed);
+    }
+    // The right channel's records sit one above the left's; runChannel reads the
+    // left's indices, so the right channel gets a copy shifted by one.
+    BlockSettings setR = set;
+    for (int i = 0; i < kNumBandFilters; i += 2) {
+        setR.a[i] = set.a[i + 1];
+        setR.b[i] = set.b[i + 1];
+    }
+
+    auto load = [this](int left, int channel) {
+        return BandState{bandFilter[left + channel].x1, bandFilter[left + channel].y1};
+    };
+    ChannelChain chans[2];
+    for (int channel = 0; channel < 2; ++channel) {
+        ChannelChain& ch = chans[channel];
+        ch.lowPass1 = load(kLowPass1L, channel);
+        ch.lowSat = load(kLowSatL, channel);
+        ch.lowPass2 = load(kLowPass2L, channel);
+        ch.highPass1 = load(kHighPass1L, channel);
+        ch.highPass2 = load(kHighPass2L, channel);
+    }
+    chans[0].follower = followers.lowFollowerL;
+    chans[1].follower = followers.lowFollowerR;
+    chans[0].envelope = followers.highEnvelopeL;
+    chans[1].envelope = followers.highEnvelopeR;
+    chans[0].highPass = driveHighPassL.get();
+    chans[1].highPass = driveHighPassR.get();
+
+    ChainRunningValues now = running;
+    uint32_t s1 = noiseState1, s2 = noiseState2, s3 = noiseState3;
+    // Every block ticks at its first sample.
+    const int period = controlTickPeriod(getSampleRate());
+    int tick = period;
+
+    for (int32_t i = 0; i < frames; ++i) {
+        const double n = nextNoise(s1, s2, s3);
+        if (++tick >= period) {
+            controlTick(now, mixTarget);
+            tick = 0;
+        }
+        const bool clip = outSaturationOn.load(kRelaxed) != 0;
+        const double xL = static_cast<double>(inL[i]);
+        const double xR = static_cast<double>(inR[i]);
+        double inTapL, inTapR, driveTapL, driveTapR;
+        const double yL = runChannel(chans[0], set, now, clip, xL, n, inTapL, driveTapL);
+        const double yR = runChannel(chans[1], setR, now, clip, xR, n, inTapR, driveTapR);
+        switch (tap) {
+        case kTapInput: meters.update(inTapL, inTapR); break;
+        case kTapDrive: meters.update(driveTapL, driveTapR); break;
+        case kTapOutput: meters.update(yL, yR); break;
+        default: break;
+        }
+        outR[i] = static_cast<Sample>(yR);
+        outL[i] = static_cast<Sample>(yL);
+    }
+
+    running = now;
+    noiseState1 = s1;
+    noiseState2 = s2;
+    noiseState3 = s3;
+    auto store = [this](int left, const BandState& s, int channel) {
+        bandFilter[left + channel].x1 = s.x1;
+        bandFilter[left + channel].y1 = s.y1;
+    };
+    for (int channel = 0; channel < 2; ++channel) {
+        const ChannelChain& ch = chans[channel];
+        store(kLowPass1L, ch.lowPass1, channel);
+        store(kLowSatL, ch.lowSat, channel);
+        store(kLowPass2L, ch.lowPass2, channel);
+        store(kHighPass1L, ch.highPass1, channel);
+        store(kHighPass2L, ch.highPass2, channel);
+    }
+    followers.lowFollowerL = chans[0].follower;
+    followers.lowFollowerR = chans[1].follower;
+    followers.highEnvelopeL = chans[0].envelope;
+    followers.highEnvelopeR = chans[1].envelope;
+}
+
+void Glowmere2::recoverNonFinite()
+{
+    for (BF& f : bandFilter) {
+        f.x1 = zeroIfNotFinite(f.x1);
+        f.y1 = zeroIfNotFinite(f.y1);
+    }
+    for (double* v : {&followers.lowFollowerL, &followers.lowFollowerR, &followers.highEnvelopeL,
+                      &followers.highEnvelopeR})
+        *v = zeroIfNotFinite(*v);
+    driveHighPassL->clearIfNotFinite();
+    driveHighPassR->clearIfNotFinite();
+}
 
 template <typename Sample>
 void Glowmere2::process(Sample** inputs, Sample** outputs, VstInt32 sampleFrames)
 {
-    if (!effectLock || !inputs || !outputs || sampleFrames <= 0)
+    if (!isComplete())
         return;
     XPlatLockMutex(effectLock, 0);
-    const bool stereoIn = inputStereo.load(std::memory_order_relaxed);
-    const bool stereoOut = outputStereo.load(std::memory_order_relaxed);
-    const size_t bytes = static_cast<size_t>(sampleFrames) * sizeof(Sample);
-    Sample* left = inputs[0];
-    Sample* right = stereoIn ? inputs[1] : inputs[0];
-    // The right output is written before the left one so that a mono input
-    // shared in place with output 0 is read before it is overwritten.
-    if (stereoOut && outputs[1] && right)
-        std::memmove(outputs[1], right, bytes);
-    if (outputs[0] && left)
-        std::memmove(outputs[0], left, bytes);
+
+    // A negative count is no block at all; the meters still see one, empty.
+    int32_t frames = sampleFrames > 0 ? sampleFrames : 0;
+    const Sample* inL = inputs ? inputs[0] : nullptr;
+    Sample* outL = outputs ? outputs[0] : nullptr;
+    if (!inL || !outL)
+        frames = 0;
+    // The right channel falls back to the left one unless its pin is connected,
+    // the layout is stereo and the host gave a buffer.
+    const Sample* inR = inL;
+    if (isInputConnected(1) && inputStereo.load(kRelaxed) && inputs && inputs[1])
+        inR = inputs[1];
+    Sample* outR = outL;
+    if (isOutputConnected(1) && outputStereo.load(kRelaxed) && outputs && outputs[1])
+        outR = outputs[1];
+
+    meters.beginBlock(getSampleRate(), frames);
+    if (static_cast<int>(processNorm.load(kRelaxed) + 0.5) == 0)
+        runBypass(inL, inR, outL, outR, frames);
+    else
+        runChain(inL, inR, outL, outR, frames);
+    meters.endBlock(getSampleRate(), frames);
+    recoverNonFinite();
     XPlatUnlockMutex(effectLock);
 }
 

@@ -8,9 +8,11 @@
 #include "XPlat.h"
 #include "band_filter.h"
 #include "meters.h"
+#include "saturate.h"
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 class Glowmere2;
@@ -141,20 +143,16 @@ public:
     const meterhistorystruct& getMeterHistory() const { return meters.history; }
     // The audio thread's meter state, for tests: read it only where no block runs.
     const MeterBallistics& getMeterBallistics() const { return meters; }
-    // The 26 Hz high-pass of the left (0) or right (1) channel; null on an
-    // incomplete object.
     // The chain's running values and followers, for tests: read them only where
     // no block runs.
     const ChainRunningValues& getRunningValues() const { return running; }
     const ChainFollowers& getFollowers() const { return followers; }
+    // The 26 Hz high-pass of the left (0) or right (1) channel; null on an
+    // incomplete object.
     const Filter12* getDriveHighPass(int channel) const
     {
         return (channel ? driveHighPassR : driveHighPassL).get();
     }
-
-    // The meter lead for a host's output latency and block size (both already
-    // checked): five sixths of the latency in blocks, 1..1023.
-    static int32_t meterLeadFor(int64_t latency, int64_t blockSize);
 
     // --- parameter fields ------------------------------------------------------------
     // Written by setParameter on whatever thread the host uses, read by the audio
@@ -232,6 +230,17 @@ public:
 private:
     template <typename Sample>
     void process(Sample** inputs, Sample** outputs, VstInt32 sampleFrames);
+    template <typename Sample>
+    void runChain(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int32_t frames);
+    template <typename Sample>
+    void runBypass(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int32_t frames);
+    void controlTick(ChainRunningValues& now, double mixTarget);
+    // Zeroes whatever recursive state a non-finite sample has spoilt.
+    void recoverNonFinite();
+    // Both under the lock: the host's rate, kept in range, becomes the effect's,
+    // and the band filters get their coefficients for it.
+    void settleSampleRate();
+    void rebuildBandFilters();
 
     // The band filters' coefficients for the low band's corner (its three
     // low-pass stages) and the high band's corner (its two high-pass stages).
@@ -258,6 +267,23 @@ private:
     // --- signal chain ----------------------------------------------------------------------------
     ChainRunningValues running;
     ChainFollowers followers;
+    // What the control tick last computed from each smoothed value. The powers
+    // and the sine are pure functions of their input, so a value that has not
+    // moved since the last tick needs none of them again.
+    // The keys start as NaN, which equals nothing, so the first tick computes all.
+    struct TickCache
+    {
+        static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+        double saturation = kNone, drive = 1.0;
+        MakeupGains makeup;
+        double highSoftness = kNone, softnessGain = 1.0;
+        double highLevel = kNone, highLevelGain = 1.0;
+        double lowLevel = kNone, lowLevelGain = 1.0;
+        double lowWarmth = kNone, warmth = 1.0, warmthScale = 1.0;
+        double input = kNone, inputGain = 1.0;
+        double output = kNone, outputGain = 1.0;
+    };
+    TickCache tickCache;
 
     // --- anti-denormal noise ------------------------------------------------------------------
     uint32_t noiseState1 = 0;
