@@ -267,7 +267,7 @@ struct ChannelChain
 {
     BandState lowPass1, lowSat, lowPass2, highPass1, highPass2;
     double follower, envelope;
-    Filter12* highPass;
+    Filter12 highPass;
 };
 
 // Settings latched for the whole block.
@@ -284,7 +284,7 @@ constexpr double kFollowerKnee = 5.0;     // the low band's saturator e / (|e| +
 constexpr double kEnvelopeFloor = 14.0;   // the high band's compressor p / (v + 14)
 
 // Steps 3 to 11 of one sample on one channel; the two tap points are handed out.
-inline double runChannel(ChannelChain& ch, const BlockSettings& set, const ChainRunningValues& now, bool clip,
+[[gnu::always_inline]] inline double runChannel(ChannelChain& ch, const BlockSettings& set, const ChainRunningValues& now, bool clip,
                          double in, double n, double& tapInput, double& tapDrive)
 {
     // Input gain, with the noise that keeps every recursion below off the subnormals.
@@ -321,7 +321,7 @@ inline double runChannel(ChannelChain& ch, const BlockSettings& set, const Chain
 
     // Curve 0 takes the bare scale, which its own gain then undoes.
     x = x * (set.curve != kCurveNone ? kDriveScale * now.driveNow : kDriveScale);
-    x = ch.highPass->process1(x);
+    x = ch.highPass.process1(x);
     tapDrive = x;
     x = saturate(set.curve, now.makeup1Now, now.makeup2Now, now.makeup3Now, now.makeup4Now, now.makeup5Now,
                  now.makeup6Now, x);
@@ -346,76 +346,82 @@ void Glowmere2::controlTick(ChainRunningValues& now, double mixTarget)
     smoothTowards(now.mixNow, mixTarget);
 
     TickCache& c = tickCache;
+    ChainRunningValues& v = c.values;
     if (c.saturation != saturationSmoothed) {
         c.saturation = saturationSmoothed;
-        c.drive = driveFromSaturation(saturationSmoothed);
-        c.makeup = makeupGains(c.drive);
+        v.driveNow = driveFromSaturation(saturationSmoothed);
+        c.driveInverse = 1.0 / v.driveNow;
+        const MakeupGains m = makeupGains(v.driveNow);
+        v.makeup1Now = m.makeup1;
+        v.makeup2Now = m.makeup2;
+        v.makeup3Now = m.makeup3;
+        v.makeup4Now = m.makeup4;
+        v.makeup5Now = m.makeup5;
+        v.makeup6Now = m.makeup6;
     }
-    if (c.highSoftness != highSoftnessSmoothed) {
-        c.highSoftness = highSoftnessSmoothed;
-        c.softnessGain = std::pow(10.0, (highSoftnessSmoothed - 0.1) * 8.0);
+    if (c.highSoftness != highSoftnessSmoothed || c.highLevel != highLevelSmoothed) {
+        if (c.highSoftness != highSoftnessSmoothed) {
+            c.highSoftness = highSoftnessSmoothed;
+            v.softnessGainNow = std::pow(10.0, (highSoftnessSmoothed - 0.1) * 8.0);
+        }
+        if (c.highLevel != highLevelSmoothed) {
+            c.highLevel = highLevelSmoothed;
+            c.highLevelGain = levelGain(highLevelSmoothed);
+        }
+        v.highMakeupNow = (1.0 / v.softnessGainNow) * c.highLevelGain * 15.0;
     }
-    if (c.highLevel != highLevelSmoothed) {
-        c.highLevel = highLevelSmoothed;
-        c.highLevelGain = levelGain(highLevelSmoothed);
-    }
-    if (c.lowLevel != lowLevelSmoothed) {
-        c.lowLevel = lowLevelSmoothed;
-        c.lowLevelGain = levelGain(lowLevelSmoothed);
-    }
-    if (c.lowWarmth != lowWarmthSmoothed) {
-        c.lowWarmth = lowWarmthSmoothed;
-        c.warmth = lowWarmthSmoothed * lowWarmthSmoothed * 36.9 + 0.1;
-        c.warmthScale = 10.0 / (std::pow(10.0, 0.65) * std::pow(c.warmth, 0.65));
+    if (c.lowLevel != lowLevelSmoothed || c.lowWarmth != lowWarmthSmoothed) {
+        if (c.lowLevel != lowLevelSmoothed) {
+            c.lowLevel = lowLevelSmoothed;
+            c.lowLevelGain = levelGain(lowLevelSmoothed);
+        }
+        if (c.lowWarmth != lowWarmthSmoothed) {
+            c.lowWarmth = lowWarmthSmoothed;
+            const double w = lowWarmthSmoothed * lowWarmthSmoothed * 36.9 + 0.1;
+            c.warmthScale = 10.0 / (std::pow(10.0, 0.65) * std::pow(w, 0.65));
+            v.warmthDriveNow = 6.0 * w;
+        }
+        v.lowMakeupNow = c.warmthScale * c.lowLevelGain;
     }
     if (c.input != inputSmoothed) {
         c.input = inputSmoothed;
-        c.inputGain = levelGain(inputSmoothed);
+        v.inputGainNow = levelGain(inputSmoothed);
     }
     if (c.output != outputSmoothed) {
         c.output = outputSmoothed;
-        c.outputGain = levelGain(outputSmoothed);
+        v.outputGainNow = levelGain(outputSmoothed);
     }
-
-    now.driveNow = c.drive;
-    now.makeup1Now = c.makeup.makeup1;
-    now.makeup2Now = c.makeup.makeup2;
-    now.makeup3Now = c.makeup.makeup3;
-    now.makeup4Now = c.makeup.makeup4;
-    now.makeup5Now = c.makeup.makeup5;
-    now.makeup6Now = c.makeup.makeup6;
-    now.softnessGainNow = c.softnessGain;
-    now.highMakeupNow = (1.0 / c.softnessGain) * c.highLevelGain * 15.0;
-    now.lowMakeupNow = c.warmthScale * c.lowLevelGain;
-    now.warmthDriveNow = 6.0 * c.warmth;
-    now.inputGainNow = c.inputGain;
-    now.outputGainNow = c.outputGain;
+    const double mix = now.mixNow;
+    now = v;
+    now.mixNow = mix;
 
     // The derived values follow the smoothing, so that the bypass path and the
     // read-outs see the gains in force.
-    drive.store(c.drive, kRelaxed);
-    driveInverse.store(1.0 / c.drive, kRelaxed);
-    makeup1.store(c.makeup.makeup1, kRelaxed);
-    makeup2.store(c.makeup.makeup2, kRelaxed);
-    makeup3.store(c.makeup.makeup3, kRelaxed);
-    makeup4.store(c.makeup.makeup4, kRelaxed);
-    makeup5.store(c.makeup.makeup5, kRelaxed);
-    makeup6.store(c.makeup.makeup6, kRelaxed);
-    inputGain.store(c.inputGain, kRelaxed);
-    outputGain.store(c.outputGain, kRelaxed);
+    drive.store(v.driveNow, kRelaxed);
+    driveInverse.store(c.driveInverse, kRelaxed);
+    makeup1.store(v.makeup1Now, kRelaxed);
+    makeup2.store(v.makeup2Now, kRelaxed);
+    makeup3.store(v.makeup3Now, kRelaxed);
+    makeup4.store(v.makeup4Now, kRelaxed);
+    makeup5.store(v.makeup5Now, kRelaxed);
+    makeup6.store(v.makeup6Now, kRelaxed);
+    inputGain.store(v.inputGainNow, kRelaxed);
+    outputGain.store(v.outputGainNow, kRelaxed);
 }
 
 template <typename Sample>
 void Glowmere2::runBypass(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int32_t frames)
 {
     const double gain = inputGain.load(kRelaxed);
+    MeterBlock meter = meters.block;
     for (int32_t i = 0; i < frames; ++i) {
         const double yL = static_cast<double>(inL[i]) * gain;
         const double yR = static_cast<double>(inR[i]) * gain;
-        meters.update(yL, yR);
+        meter.update(yL, yR);
         outR[i] = static_cast<Sample>(yR);
         outL[i] = static_cast<Sample>(yL);
     }
+    meters.block = meter;
 }
 
 template <typename Sample>
@@ -448,7 +454,7 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
     auto load = [this](int left, int channel) {
         return BandState{bandFilter[left + channel].x1, bandFilter[left + channel].y1};
     };
-    ChannelChain chans[2];
+    ChannelChain chans[2] = {{{}, {}, {}, {}, {}, 0.0, 0.0, *driveHighPassL}, {{}, {}, {}, {}, {}, 0.0, 0.0, *driveHighPassR}};
     for (int channel = 0; channel < 2; ++channel) {
         ChannelChain& ch = chans[channel];
         ch.lowPass1 = load(kLowPass1L, channel);
@@ -461,10 +467,9 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
     chans[1].follower = followers.lowFollowerR;
     chans[0].envelope = followers.highEnvelopeL;
     chans[1].envelope = followers.highEnvelopeR;
-    chans[0].highPass = driveHighPassL.get();
-    chans[1].highPass = driveHighPassR.get();
 
     ChainRunningValues now = running;
+    MeterBlock meter = meters.block;
     uint32_t s1 = noiseState1, s2 = noiseState2, s3 = noiseState3;
     // Every block ticks at its first sample.
     const int period = controlTickPeriod(getSampleRate());
@@ -483,9 +488,9 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
         const double yL = runChannel(chans[0], set, now, clip, xL, n, inTapL, driveTapL);
         const double yR = runChannel(chans[1], setR, now, clip, xR, n, inTapR, driveTapR);
         switch (tap) {
-        case kTapInput: meters.update(inTapL, inTapR); break;
-        case kTapDrive: meters.update(driveTapL, driveTapR); break;
-        case kTapOutput: meters.update(yL, yR); break;
+        case kTapInput: meter.update(inTapL, inTapR); break;
+        case kTapDrive: meter.update(driveTapL, driveTapR); break;
+        case kTapOutput: meter.update(yL, yR); break;
         default: break;
         }
         outR[i] = static_cast<Sample>(yR);
@@ -493,6 +498,7 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
     }
 
     running = now;
+    meters.block = meter;
     noiseState1 = s1;
     noiseState2 = s2;
     noiseState3 = s3;
@@ -512,6 +518,8 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
     followers.lowFollowerR = chans[1].follower;
     followers.highEnvelopeL = chans[0].envelope;
     followers.highEnvelopeR = chans[1].envelope;
+    *driveHighPassL = chans[0].highPass;
+    *driveHighPassR = chans[1].highPass;
 }
 
 void Glowmere2::recoverNonFinite()

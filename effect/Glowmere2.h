@@ -267,21 +267,17 @@ private:
     // --- signal chain ----------------------------------------------------------------------------
     ChainRunningValues running;
     ChainFollowers followers;
-    // What the control tick last computed from each smoothed value. The powers
-    // and the sine are pure functions of their input, so a value that has not
-    // moved since the last tick needs none of them again.
-    // The keys start as NaN, which equals nothing, so the first tick computes all.
+    // What the control tick last computed from each smoothed value. The powers,
+    // the sine and the divisions are pure functions of their input, so a value
+    // that has not moved since the last tick needs none of them again. The keys
+    // start as NaN, which equals nothing, so the first tick computes all.
     struct TickCache
     {
         static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
-        double saturation = kNone, drive = 1.0;
-        MakeupGains makeup;
-        double highSoftness = kNone, softnessGain = 1.0;
-        double highLevel = kNone, highLevelGain = 1.0;
-        double lowLevel = kNone, lowLevelGain = 1.0;
-        double lowWarmth = kNone, warmth = 1.0, warmthScale = 1.0;
-        double input = kNone, inputGain = 1.0;
-        double output = kNone, outputGain = 1.0;
+        double saturation = kNone, highSoftness = kNone, highLevel = kNone, lowLevel = kNone;
+        double lowWarmth = kNone, input = kNone, output = kNone;
+        double highLevelGain = 1.0, lowLevelGain = 1.0, warmthScale = 1.0, driveInverse = 1.0;
+        ChainRunningValues values;  // all but mixNow, which the tick moves itself
     };
     TickCache tickCache;
 

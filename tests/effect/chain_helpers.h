@@ -53,12 +53,13 @@ inline double testSignal(long n, int channel)
     return 0.9 * std::sin(t * (0.011 + 0.002 * channel)) + 0.08 * std::sin(t * 0.9);
 }
 
-// An effect with a fake editor, resumed at the given rate with the given
-// parameters (index, value) over preset 0.
+// An effect (with a fake editor unless told otherwise), resumed at the given
+// rate with the given parameters (index, value) over preset 0.
 inline std::unique_ptr<Glowmere2> makeEffect(std::initializer_list<std::pair<VstInt32, float>> params = {},
-                                             float sampleRate = 44100.0f)
+                                             float sampleRate = 44100.0f,
+                                             const Glowmere2Parts& parts = {FakeEditor::make})
 {
-    auto effect = std::make_unique<Glowmere2>(FakeHost::callback, Glowmere2Parts{FakeEditor::make});
+    auto effect = std::make_unique<Glowmere2>(FakeHost::callback, parts);
     effect->setSampleRate(sampleRate);
     for (const auto& [index, value] : params)
         effect->setParameter(index, value);
