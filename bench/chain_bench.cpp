@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -62,13 +64,15 @@ void fill(std::vector<Sample>& left, std::vector<Sample>& right)
     }
 }
 
-void perFrame(benchmark::State& state, int frames, int channels)
+using Clock = std::chrono::steady_clock;
+
+// Wall time per frame and per channel sample of the timed loop.
+void perFrame(benchmark::State& state, Clock::duration elapsed, int frames, int channels)
 {
-    using benchmark::Counter;
-    // Rates inverted: seconds per item, scaled to nanoseconds.
-    state.counters["ns/frame"] = Counter(frames * 1e-9, Counter::kIsIterationInvariantRate | Counter::kInvert);
-    state.counters["ns/sample"] =
-        Counter(frames * channels * 1e-9, Counter::kIsIterationInvariantRate | Counter::kInvert);
+    const double ns = std::chrono::duration<double, std::nano>(elapsed).count();
+    const double count = static_cast<double>(state.iterations()) * frames;
+    state.counters["ns_per_frame"] = count > 0 ? ns / count : 0.0;
+    state.counters["ns_per_channel"] = count > 0 ? ns / (count * channels) : 0.0;
 }
 
 template <typename Sample>
@@ -101,12 +105,13 @@ void runDirect(benchmark::State& state, const Scenario& scenario)
         for (long i = 0; i < 60L * 44100 / frames; ++i)
             block();
     }
+    const Clock::time_point start = Clock::now();
     for (auto _ : state) {
         block();
         benchmark::DoNotOptimize(outL.data());
         benchmark::ClobberMemory();
     }
-    perFrame(state, frames, 2);
+    perFrame(state, Clock::now() - start, frames, 2);
 }
 
 // A plug-in file through the host stand-in: its own channel counts, default
@@ -154,6 +159,7 @@ void runHosted(benchmark::State& state, const std::string& path, bool useDouble)
         di.push_back(din[c].data());
         dop.push_back(dout[c].data());
     }
+    const Clock::time_point start = Clock::now();
     for (auto _ : state) {
         if (useDouble)
             host.processDoubleReplacing(di.data(), dop.data(), frames);
@@ -162,7 +168,7 @@ void runHosted(benchmark::State& state, const std::string& path, bool useDouble)
         host.clearCalls();
         benchmark::ClobberMemory();
     }
-    perFrame(state, frames, channels);
+    perFrame(state, Clock::now() - start, frames, channels);
     state.SetLabel(std::to_string(ins) + " in / " + std::to_string(outs) + " out");
     host.suspend();
     host.close();

@@ -283,7 +283,10 @@ struct BlockSettings
 constexpr double kFollowerKnee = 5.0;     // the low band's saturator e / (|e| + 5)
 constexpr double kEnvelopeFloor = 14.0;   // the high band's compressor p / (v + 14)
 
-// Steps 3 to 11 of one sample on one channel; the two tap points are handed out.
+// Steps 3 to 11 of one sample on one channel with curve C; the two tap points
+// are handed out. Any curve but 0 takes the drive factor; an index outside
+// the curves (Driven, curve 0's sound) would too.
+template <int C, bool Driven = C != kCurveNone>
 [[gnu::always_inline]] inline double runChannel(ChannelChain& ch, const BlockSettings& set, const ChainRunningValues& now, bool clip,
                          double in, double n, double& tapInput, double& tapDrive)
 {
@@ -320,11 +323,11 @@ constexpr double kEnvelopeFloor = 14.0;   // the high band's compressor p / (v +
     }
 
     // Curve 0 takes the bare scale, which its own gain then undoes.
-    x = x * (set.curve != kCurveNone ? kDriveScale * now.driveNow : kDriveScale);
+    x = x * (Driven ? kDriveScale * now.driveNow : kDriveScale);
     x = ch.highPass.process1(x);
     tapDrive = x;
-    x = saturate(set.curve, now.makeup1Now, now.makeup2Now, now.makeup3Now, now.makeup4Now, now.makeup5Now,
-                 now.makeup6Now, x);
+    x = saturateCurve<C>(now.makeup1Now, now.makeup2Now, now.makeup3Now, now.makeup4Now, now.makeup5Now,
+                         now.makeup6Now, x);
 
     double y = ((x - dry) * now.mixNow + dry) * now.outputGainNow;
     if (clip)
@@ -475,26 +478,54 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
     const int period = controlTickPeriod(getSampleRate());
     int tick = period;
 
-    for (int32_t i = 0; i < frames; ++i) {
-        const double n = nextNoise(s1, s2, s3);
-        if (++tick >= period) {
-            controlTick(now, mixTarget);
-            tick = 0;
+    // One loop for each curve, so that the curve's arithmetic sits inline. Each
+    // works on its own copies of the block's state, which it can keep in
+    // registers, and hands them back at the end.
+    auto loop = [&]<int C, bool Driven>() {
+        ChannelChain left = chans[0], right = chans[1];
+        ChainRunningValues values = now;
+        MeterBlock m = meter;
+        uint32_t n1 = s1, n2 = s2, n3 = s3;
+        int t = tick;
+        for (int32_t i = 0; i < frames; ++i) {
+            const double n = nextNoise(n1, n2, n3);
+            if (++t >= period) {
+                controlTick(values, mixTarget);
+                t = 0;
+            }
+            const bool clip = outSaturationOn.load(kRelaxed) != 0;
+            const double xL = static_cast<double>(inL[i]);
+            const double xR = static_cast<double>(inR[i]);
+            double inTapL, inTapR, driveTapL, driveTapR;
+            const double yL = runChannel<C, Driven>(left, set, values, clip, xL, n, inTapL, driveTapL);
+            const double yR = runChannel<C, Driven>(right, setR, values, clip, xR, n, inTapR, driveTapR);
+            switch (tap) {
+            case kTapInput: m.update(inTapL, inTapR); break;
+            case kTapDrive: m.update(driveTapL, driveTapR); break;
+            case kTapOutput: m.update(yL, yR); break;
+            default: break;
+            }
+            outR[i] = static_cast<Sample>(yR);
+            outL[i] = static_cast<Sample>(yL);
         }
-        const bool clip = outSaturationOn.load(kRelaxed) != 0;
-        const double xL = static_cast<double>(inL[i]);
-        const double xR = static_cast<double>(inR[i]);
-        double inTapL, inTapR, driveTapL, driveTapR;
-        const double yL = runChannel(chans[0], set, now, clip, xL, n, inTapL, driveTapL);
-        const double yR = runChannel(chans[1], setR, now, clip, xR, n, inTapR, driveTapR);
-        switch (tap) {
-        case kTapInput: meter.update(inTapL, inTapR); break;
-        case kTapDrive: meter.update(driveTapL, driveTapR); break;
-        case kTapOutput: meter.update(yL, yR); break;
-        default: break;
-        }
-        outR[i] = static_cast<Sample>(yR);
-        outL[i] = static_cast<Sample>(yL);
+        chans[0] = left;
+        chans[1] = right;
+        now = values;
+        meter = m;
+        s1 = n1;
+        s2 = n2;
+        s3 = n3;
+    };
+    switch (set.curve) {
+    case kCurveNone: loop.template operator()<kCurveNone, false>(); break;
+    case kCurveValve1: loop.template operator()<kCurveValve1, true>(); break;
+    case kCurveValve2: loop.template operator()<kCurveValve2, true>(); break;
+    case kCurveValve3: loop.template operator()<kCurveValve3, true>(); break;
+    case kCurveTape1: loop.template operator()<kCurveTape1, true>(); break;
+    case kCurveTape2: loop.template operator()<kCurveTape2, true>(); break;
+    case kCurveTape3: loop.template operator()<kCurveTape3, true>(); break;
+    case kCurveDigital: loop.template operator()<kCurveDigital, true>(); break;
+    default: loop.template operator()<kCurveNone, true>(); break;
     }
 
     running = now;
