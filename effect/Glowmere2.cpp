@@ -283,57 +283,9 @@ struct BlockSettings
 constexpr double kFollowerKnee = 5.0;     // the low band's saturator e / (|e| + 5)
 constexpr double kEnvelopeFloor = 14.0;   // the high band's compressor p / (v + 14)
 
-// Steps 3 to 11 of one sample on one channel with curve C; the two tap points
-// are handed out. Any curve but 0 takes the drive factor; an index outside
-// the curves (Driven, curve 0's sound) would too.
-template <int C, bool Driven = C != kCurveNone>
-[[gnu::always_inline]] inline double runChannel(ChannelChain& ch, const BlockSettings& set, const ChainRunningValues& now, bool clip,
-                         double in, double n, double& tapInput, double& tapDrive)
-{
-    // Input gain, with the noise that keeps every recursion below off the subnormals.
-    double x = in * now.inputGainNow + n;
-    const double dry = x;
-    tapInput = x;
-
-    if (set.lowOn) {
-        const double lo1 = bandLowPass(ch.lowPass1, x, set.a[kLowPass1L], set.b[kLowPass1L], n);
-        const double lo2 = dropNaN(ch.lowPass2, bandLowPass(ch.lowPass2, lo1, set.a[kLowPass2L], set.b[kLowPass2L]));
-        // Rises at once, falls at the warmth's rate; it follows the signed value.
-        double& e = ch.follower;
-        if (lo2 > e)
-            e = e + (lo2 - e);
-        else
-            e = e + (lo2 - e) * set.lowFall;
-        const double sat = e * now.warmthDriveNow / (std::fabs(e) + kFollowerKnee);
-        const double z = dropNaN(ch.lowSat, bandLowPass(ch.lowSat, sat, set.a[kLowSatL], set.b[kLowSatL], n));
-        x = now.lowMakeupNow * z + (x - lo2);
-    }
-
-    if (set.highOn) {
-        const double h1 = bandHighPass(ch.highPass1, x, set.a[kHighPass1L], set.b[kHighPass1L], n);
-        const double h2 = dropNaN(ch.highPass2, bandHighPass(ch.highPass2, h1, set.a[kHighPass2L], set.b[kHighPass2L]));
-        const double p = now.softnessGainNow * h2;
-        const double ap = std::fabs(p);
-        double& v = ch.envelope;
-        if (ap > v)
-            v = v + (ap - v) * set.rise;
-        else
-            v = v + (ap - v) * set.fall;
-        x = p / (v + kEnvelopeFloor) * now.highMakeupNow + (x - h2);
-    }
-
-    // Curve 0 takes the bare scale, which its own gain then undoes.
-    x = x * (Driven ? kDriveScale * now.driveNow : kDriveScale);
-    x = ch.highPass.process1(x);
-    tapDrive = x;
-    x = saturateCurve<C>(now.makeup1Now, now.makeup2Now, now.makeup3Now, now.makeup4Now, now.makeup5Now,
-                         now.makeup6Now, x);
-
-    double y = ((x - dry) * now.mixNow + dry) * now.outputGainNow;
-    if (clip)
-        y = outputClip(y);
-    return y;
-}
+// Samples per pass of the chain's stages: the working arrays stay within the
+// first-level cache.
+constexpr int kChunk = 128;
 
 } // namespace
 
@@ -478,39 +430,146 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
     const int period = controlTickPeriod(getSampleRate());
     int tick = period;
 
-    // One loop for each curve, so that the curve's arithmetic sits inline. Each
-    // works on its own copies of the block's state, which it can keep in
-    // registers, and hands them back at the end.
+    // The block runs in chunks, each stage of the chain in a pass of its own
+    // over the chunk: the stages without recursion then overlap from sample to
+    // sample, and the recursive ones run both channels side by side. The ticks
+    // depend on no sample, so a chunk's ticks run first and the stages take the
+    // running values of each tick's segment. One set of passes for each curve,
+    // so that the curve's arithmetic sits inline.
     auto loop = [&]<int C, bool Driven>() {
-        ChannelChain left = chans[0], right = chans[1];
-        ChainRunningValues values = now;
+        ChannelChain ch[2] = {chans[0], chans[1]};
+        const BlockSettings* sets[2] = {&set, &setR};
         MeterBlock m = meter;
         uint32_t n1 = s1, n2 = s2, n3 = s3;
         int t = tick;
-        for (int32_t i = 0; i < frames; ++i) {
-            const double n = nextNoise(n1, n2, n3);
-            if (++t >= period) {
-                controlTick(values, mixTarget);
-                t = 0;
+
+        double noise[kChunk];
+        double x[2][kChunk], dry[2][kChunk], tapDrive[2][kChunk], y[2][kChunk];
+        double work1[2][kChunk], work2[2][kChunk];
+        ChainRunningValues values[kChunk + 1];
+        int segmentStart[kChunk + 2];
+
+        for (int32_t start = 0; start < frames; start += kChunk) {
+            const int count = frames - start < kChunk ? static_cast<int>(frames - start) : kChunk;
+
+            // Noise and ticks; segment s runs from segmentStart[s] on with values[s].
+            int segments = 1;
+            segmentStart[0] = 0;
+            values[0] = now;
+            for (int i = 0; i < count; ++i) {
+                noise[i] = nextNoise(n1, n2, n3);
+                if (++t >= period) {
+                    controlTick(now, mixTarget);
+                    t = 0;
+                    if (i > 0)
+                        segmentStart[segments++] = i;
+                    values[segments - 1] = now;
+                }
             }
-            const bool clip = outSaturationOn.load(kRelaxed) != 0;
-            const double xL = static_cast<double>(inL[i]);
-            const double xR = static_cast<double>(inR[i]);
-            double inTapL, inTapR, driveTapL, driveTapR;
-            const double yL = runChannel<C, Driven>(left, set, values, clip, xL, n, inTapL, driveTapL);
-            const double yR = runChannel<C, Driven>(right, setR, values, clip, xR, n, inTapR, driveTapR);
-            switch (tap) {
-            case kTapInput: m.update(inTapL, inTapR); break;
-            case kTapDrive: m.update(driveTapL, driveTapR); break;
-            case kTapOutput: m.update(yL, yR); break;
-            default: break;
+            segmentStart[segments] = count;
+            auto eachSample = [&](auto&& step) __attribute__((always_inline)) {
+                for (int s = 0; s < segments; ++s) {
+                    const ChainRunningValues& v = values[s];
+                    for (int i = segmentStart[s]; i < segmentStart[s + 1]; ++i)
+                        step(i, v);
+                }
+            };
+
+            // Input gain, with the noise that keeps every recursion below off the subnormals.
+            eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
+                const double xl = static_cast<double>(inL[start + i]) * v.inputGainNow + noise[i];
+                const double xr = static_cast<double>(inR[start + i]) * v.inputGainNow + noise[i];
+                x[0][i] = dry[0][i] = xl;
+                x[1][i] = dry[1][i] = xr;
+            });
+
+            if (set.lowOn) {
+                // The two low-passes and the follower, which rises at once and
+                // falls at the warmth's rate; it follows the signed value.
+                for (int i = 0; i < count; ++i) {
+                    for (int c = 0; c < 2; ++c) {
+                        const BlockSettings& k = *sets[c];
+                        const double lo1 = bandLowPass(ch[c].lowPass1, x[c][i], k.a[kLowPass1L], k.b[kLowPass1L], noise[i]);
+                        const double lo2 = dropNaN(ch[c].lowPass2, bandLowPass(ch[c].lowPass2, lo1, k.a[kLowPass2L], k.b[kLowPass2L]));
+                        double& e = ch[c].follower;
+                        if (lo2 > e)
+                            e = e + (lo2 - e);
+                        else
+                            e = e + (lo2 - e) * k.lowFall;
+                        work1[c][i] = lo2;
+                        work2[c][i] = e;
+                    }
+                }
+                eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
+                    for (int c = 0; c < 2; ++c)
+                        work2[c][i] = work2[c][i] * v.warmthDriveNow / (std::fabs(work2[c][i]) + kFollowerKnee);
+                });
+                eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
+                    for (int c = 0; c < 2; ++c) {
+                        const BlockSettings& k = *sets[c];
+                        const double z = dropNaN(ch[c].lowSat, bandLowPass(ch[c].lowSat, work2[c][i], k.a[kLowSatL], k.b[kLowSatL], noise[i]));
+                        x[c][i] = v.lowMakeupNow * z + (x[c][i] - work1[c][i]);
+                    }
+                });
             }
-            outR[i] = static_cast<Sample>(yR);
-            outL[i] = static_cast<Sample>(yL);
+
+            if (set.highOn) {
+                eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
+                    for (int c = 0; c < 2; ++c) {
+                        const BlockSettings& k = *sets[c];
+                        const double h1 = bandHighPass(ch[c].highPass1, x[c][i], k.a[kHighPass1L], k.b[kHighPass1L], noise[i]);
+                        const double h2 = dropNaN(ch[c].highPass2, bandHighPass(ch[c].highPass2, h1, k.a[kHighPass2L], k.b[kHighPass2L]));
+                        const double p = v.softnessGainNow * h2;
+                        const double ap = std::fabs(p);
+                        double& env = ch[c].envelope;
+                        if (ap > env)
+                            env = env + (ap - env) * k.rise;
+                        else
+                            env = env + (ap - env) * k.fall;
+                        work1[c][i] = h2;
+                        work2[c][i] = p / (env + kEnvelopeFloor);
+                    }
+                });
+                eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
+                    for (int c = 0; c < 2; ++c)
+                        x[c][i] = work2[c][i] * v.highMakeupNow + (x[c][i] - work1[c][i]);
+                });
+            }
+
+            // Drive and the 26 Hz high-pass; curve 0 takes the bare scale, which
+            // its own gain then undoes.
+            eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
+                const double d = Driven ? kDriveScale * v.driveNow : kDriveScale;
+                for (int c = 0; c < 2; ++c)
+                    tapDrive[c][i] = x[c][i] * d;
+            });
+            Filter12::process1Both(ch[0].highPass, ch[1].highPass, tapDrive[0], tapDrive[1], count);
+
+            // Curve, mix, output gain and the clipper.
+            eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
+                const bool clip = outSaturationOn.load(kRelaxed) != 0;
+                for (int c = 0; c < 2; ++c) {
+                    const double curved = saturateCurve<C>(v.makeup1Now, v.makeup2Now, v.makeup3Now, v.makeup4Now,
+                                                           v.makeup5Now, v.makeup6Now, tapDrive[c][i]);
+                    double out = ((curved - dry[c][i]) * v.mixNow + dry[c][i]) * v.outputGainNow;
+                    if (clip)
+                        out = outputClip(out);
+                    y[c][i] = out;
+                }
+            });
+
+            const double(*tapped)[kChunk] = tap == kTapInput ? dry : tap == kTapDrive ? tapDrive : y;
+            if (tap == kTapInput || tap == kTapDrive || tap == kTapOutput)
+                for (int i = 0; i < count; ++i)
+                    m.update(tapped[0][i], tapped[1][i]);
+
+            for (int i = 0; i < count; ++i) {
+                outR[start + i] = static_cast<Sample>(y[1][i]);
+                outL[start + i] = static_cast<Sample>(y[0][i]);
+            }
         }
-        chans[0] = left;
-        chans[1] = right;
-        now = values;
+        chans[0] = ch[0];
+        chans[1] = ch[1];
         meter = m;
         s1 = n1;
         s2 = n2;
