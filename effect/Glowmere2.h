@@ -1,6 +1,6 @@
 // Qeb Glowmere2, the stereo saturation effect, as the host sees it: identity,
-// pins, channel layouts, the processing entries and the meter set-up. The bank
-// and chunk come from CPresetSystemEffect.
+// pins, channel layouts, parameters, the processing entries and the meter
+// set-up. The bank and chunk come from CPresetSystemEffect.
 #pragma once
 
 #include "CPresetSystemEffect.h"
@@ -157,9 +157,11 @@ public:
     // --- parameter fields ------------------------------------------------------------
     // Written by setParameter on whatever thread the host uses, read by the audio
     // thread at its control ticks and by the editor's read-outs, none of them under
-    // the lock: each is one aligned word, loaded and stored whole (relaxed).
+    // the lock: each is one aligned word, loaded and stored whole (relaxed). They
+    // are open to the editor's read-outs; only setParameter, the chain and resume
+    // write them.
 
-    // Normalised values 0..1, the parameter each belongs to in brackets; the
+    // Normalised values 0..1, the index each belongs to in parentheses; the
     // smoothing targets among them are approached by the audio thread.
     std::atomic<double> inputNorm{0.5};          // (1)
     std::atomic<double> saturationNorm{0.3};     // (4)

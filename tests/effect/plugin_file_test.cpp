@@ -284,3 +284,65 @@ TEST_F(PluginFileTest, EditorRequestsWithoutAnEditorAnswerZero)
     EXPECT_EQ(host.dispatch(effEditKeyDown, 'a', 0, nullptr, 0.0f), 0);
     EXPECT_EQ(host.dispatch(effSetEditKnobMode, 0, 2), 0);
 }
+
+TEST_F(PluginFileTest, TheHostsViewOfTheParameters)
+{
+    // Preset 0 as the host finds it after loading.
+    struct Row
+    {
+        const char* name;
+        const char* label;
+        const char* display;
+    };
+    const Row rows[16] = {
+        {"process", "         ", "on"},      {"input", " dB   ", "0.0"},       {"mix", "         ", "100"},
+        {"output", " dB   ", "0.0"},         {"saturation", " %     ", "20"}, {"shape", "       ", "valve1"},
+        {"lowOn", "         ", "off"},       {"lowFreq", " Hz   ", "163"},    {"lowWarmth", " %    ", "0"},
+        {"lowLevel", " dB   ", "0.0"},       {"highOn", "         ", "off"},  {"highFreq", " Hz    ", "4500"},
+        {"highSoftness", " %    ", "0"},     {"highLevel", " dB   ", "0.0"},  {"outSaturation", " ", "off"},
+        {"pre/post", "         ", "out"},
+    };
+    for (VstInt32 i = 0; i < 28; ++i) {
+        const Row row = i < 16 ? rows[i] : Row{"", "", ""};
+        EXPECT_EQ(host.parameterName(i), row.name) << i;
+        EXPECT_EQ(host.parameterLabel(i), row.label) << i;
+        EXPECT_EQ(host.parameterDisplay(i), row.display) << i;
+    }
+    EXPECT_EQ(host.getParameter(4), 0.2f);
+
+    // The extremes of every parameter that has a text.
+    const Row low[16] = {
+        {"", "", "off"}, {"", "", "-12.0"}, {"", "", "0"},    {"", "", "-12.0"}, {"", "", "0"}, {"", "", "none"},
+        {"", "", "off"}, {"", "", "50"},    {"", "", "0"},    {"", "", "-12.0"}, {"", "", "off"}, {"", "", "2000"},
+        {"", "", "0"},   {"", "", "-12.0"}, {"", "", "off"},  {"", "", "in"},
+    };
+    const Row high[16] = {
+        {"", "", "on"}, {"", "", "12.0"}, {"", "", "100"},  {"", "", "12.0"}, {"", "", "100"}, {"", "", "digital"},
+        {"", "", "on"}, {"", "", "500"},  {"", "", "100"},  {"", "", "12.0"}, {"", "", "on"},  {"", "", "12000"},
+        {"", "", "100"}, {"", "", "12.0"}, {"", "", "on"},  {"", "", "out"},
+    };
+    for (VstInt32 i = 0; i < 16; ++i) {
+        host.setParameter(i, -3.0f);
+        EXPECT_EQ(host.parameterDisplay(i), low[i].display) << i;
+        EXPECT_EQ(host.getParameter(i), 0.0f) << i;
+        host.setParameter(i, 3.0f);
+        EXPECT_EQ(host.parameterDisplay(i), high[i].display) << i;
+        EXPECT_EQ(host.getParameter(i), 1.0f) << i;
+    }
+
+    // Switches and the selector tell the host their steps.
+    VstParameterProperties p{};
+    ASSERT_TRUE(host.parameterProperties(14, p));
+    EXPECT_EQ(p.flags, kVstParameterIsSwitch | kVstParameterUsesFloatStep);
+    EXPECT_STREQ(p.label, "outSaturation");
+    EXPECT_STREQ(p.shortLabel, "outSatu");
+    ASSERT_TRUE(host.parameterProperties(15, p));
+    EXPECT_EQ(p.flags, kVstParameterUsesFloatStep);
+    EXPECT_EQ(p.stepFloat, 0.5f);
+    EXPECT_FALSE(host.parameterProperties(1, p));
+
+    // A value that is no number is kept as 0.
+    host.setParameter(2, std::nanf(""));
+    EXPECT_EQ(host.getParameter(2), 0.0f);
+    EXPECT_EQ(host.parameterDisplay(2), "0");
+}
