@@ -252,6 +252,7 @@ void Glowmere2::resume()
     running.makeup5Now = makeup5.load(kRelaxed);
     running.makeup6Now = makeup6.load(kRelaxed);
     running.outputGainNow = outputGain.load(kRelaxed);
+    tickCache.stale = true;
     XPlatUnlockMutex(effectLock);
 }
 
@@ -289,17 +290,27 @@ constexpr int kChunk = 128;
 
 } // namespace
 
-void Glowmere2::controlTick(ChainRunningValues& now, double mixTarget)
+bool Glowmere2::controlTick(ChainRunningValues& now, double mixTarget)
 {
-    smoothTowards(saturationSmoothed, saturationNorm.load(kRelaxed));
-    smoothTowards(highSoftnessSmoothed, highSoftnessNorm.load(kRelaxed));
-    smoothTowards(highLevelSmoothed, highLevelNorm.load(kRelaxed));
-    smoothTowards(lowLevelSmoothed, lowLevelNorm.load(kRelaxed));
-    smoothTowards(lowWarmthSmoothed, lowWarmthNorm.load(kRelaxed));
-    smoothTowards(inputSmoothed, inputNorm.load(kRelaxed));
-    smoothTowards(outputSmoothed, outputNorm.load(kRelaxed));
-    smoothTowards(now.mixNow, mixTarget);
+    bool moved = smoothTowards(saturationSmoothed, saturationNorm.load(kRelaxed));
+    moved |= smoothTowards(highSoftnessSmoothed, highSoftnessNorm.load(kRelaxed));
+    moved |= smoothTowards(highLevelSmoothed, highLevelNorm.load(kRelaxed));
+    moved |= smoothTowards(lowLevelSmoothed, lowLevelNorm.load(kRelaxed));
+    moved |= smoothTowards(lowWarmthSmoothed, lowWarmthNorm.load(kRelaxed));
+    moved |= smoothTowards(inputSmoothed, inputNorm.load(kRelaxed));
+    moved |= smoothTowards(outputSmoothed, outputNorm.load(kRelaxed));
+    moved |= smoothTowards(now.mixNow, mixTarget);
+    // Settled values need none of the powers and divisions again.
+    const bool changed = moved || tickCache.stale;
+    if (changed)
+        updateRunningValues(now);
+    tickCache.stale = false;
+    writeBackDerivedValues();
+    return changed;
+}
 
+void Glowmere2::updateRunningValues(ChainRunningValues& now)
+{
     TickCache& c = tickCache;
     ChainRunningValues& v = c.values;
     if (c.saturation != saturationSmoothed) {
@@ -349,11 +360,15 @@ void Glowmere2::controlTick(ChainRunningValues& now, double mixTarget)
     const double mix = now.mixNow;
     now = v;
     now.mixNow = mix;
+}
 
+void Glowmere2::writeBackDerivedValues()
+{
+    const ChainRunningValues& v = tickCache.values;
     // The derived values follow the smoothing, so that the bypass path and the
     // read-outs see the gains in force.
     drive.store(v.driveNow, kRelaxed);
-    driveInverse.store(c.driveInverse, kRelaxed);
+    driveInverse.store(tickCache.driveInverse, kRelaxed);
     makeup1.store(v.makeup1Now, kRelaxed);
     makeup2.store(v.makeup2Now, kRelaxed);
     makeup3.store(v.makeup3Now, kRelaxed);
@@ -459,11 +474,15 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
             for (int i = 0; i < count; ++i) {
                 noise[i] = nextNoise(n1, n2, n3);
                 if (++t >= period) {
-                    controlTick(now, mixTarget);
+                    // A tick that changes nothing (the settled case) starts no
+                    // segment, so settled chunks run as one stretch.
+                    const bool changed = controlTick(now, mixTarget);
                     t = 0;
-                    if (i > 0)
-                        segmentStart[segments++] = i;
-                    values[segments - 1] = now;
+                    if (changed) {
+                        if (i > 0)
+                            segmentStart[segments++] = i;
+                        values[segments - 1] = now;
+                    }
                 }
             }
             segmentStart[segments] = count;

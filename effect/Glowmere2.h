@@ -236,7 +236,10 @@ private:
     void runChain(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int32_t frames);
     template <typename Sample>
     void runBypass(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int32_t frames);
-    void controlTick(ChainRunningValues& now, double mixTarget);
+    // Answers whether the running values changed.
+    bool controlTick(ChainRunningValues& now, double mixTarget);
+    void updateRunningValues(ChainRunningValues& now);
+    void writeBackDerivedValues();
     // Zeroes whatever recursive state a non-finite sample has spoilt.
     void recoverNonFinite();
     // Both under the lock: the host's rate, kept in range, becomes the effect's,
@@ -280,6 +283,9 @@ private:
         double lowWarmth = kNone, input = kNone, output = kNone;
         double highLevelGain = 1.0, lowLevelGain = 1.0, warmthScale = 1.0, driveInverse = 1.0;
         ChainRunningValues values;  // all but mixNow, which the tick moves itself
+        // Set when the running values were written from elsewhere (by resume),
+        // so that the next tick writes them again even if nothing moved.
+        bool stale = true;
     };
     TickCache tickCache;
 

@@ -95,12 +95,14 @@ inline double dropNaN(BandState& s, double y)
 constexpr double kSmoothingDeadBand = 5.960464477539063e-08;
 constexpr double kSmoothingMaxStep = 0.000244140625;
 
-inline void smoothTowards(double& smoothed, double target)
+// Answers whether the value moved.
+inline bool smoothTowards(double& smoothed, double target)
 {
     const double d = target - smoothed;
     if (std::fabs(d) < kSmoothingDeadBand)
-        return;
+        return false;
     smoothed = smoothed + (d > kSmoothingMaxStep ? kSmoothingMaxStep : d < -kSmoothingMaxStep ? -kSmoothingMaxStep : d);
+    return true;
 }
 
 // Samples between control ticks: four at 44.1 kHz, about 91 microseconds at any rate.
