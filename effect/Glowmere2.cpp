@@ -286,7 +286,7 @@ constexpr double kEnvelopeFloor = 14.0;   // the high band's compressor p / (v +
 
 // Samples per pass of the chain's stages: the working arrays stay within the
 // first-level cache.
-constexpr int kChunk = 128;
+constexpr int kChunk = 64;
 
 } // namespace
 
