@@ -106,9 +106,14 @@ inline bool smoothTowards(double& smoothed, double target)
 }
 
 // Samples between control ticks: four at 44.1 kHz, about 91 microseconds at any rate.
+// A rate a host set without a resume may be anything; below one sample (or not
+// a number, or beyond any sense) every sample ticks, as a period of 0 would.
+constexpr double kMaxTickPeriod = 1e6;
+
 inline int controlTickPeriod(double sampleRate)
 {
-    return static_cast<int>(sampleRate * 4.0 / 44100.0);
+    const double period = sampleRate * 4.0 / 44100.0;
+    return period >= 1.0 && period < kMaxTickPeriod ? static_cast<int>(period) : 1;
 }
 
 // --- output clipper ------------------------------------------------------------------

@@ -87,7 +87,9 @@ TEST(ChainSteps, SmoothingStepsAndDeadBand)
 TEST(ChainSteps, TickPeriodAtTheCommonRates)
 {
     struct Case { double rate; int period; };
-    const Case cases[] = {{44100, 4}, {48000, 4}, {88200, 8}, {96000, 8}, {192000, 17}};
+    const Case cases[] = {{44100, 4}, {48000, 4}, {88200, 8}, {96000, 8}, {192000, 17},
+                          // Rates no resume has settled: every sample ticks.
+                          {0, 1}, {-44100, 1}, {std::nan(""), 1}, {1e30, 1}};
     for (const Case& c : cases)
         EXPECT_EQ(controlTickPeriod(c.rate), c.period) << c.rate;
 }
