@@ -45,16 +45,31 @@ public:
     {
         if (type == kPassThrough)
             return x;
-        denormalOffset = -denormalOffset;
-        const double o = denormalOffset;
-        const double xo = x + o;
-        history[kX0] = xo;
-        glide(kB0, o);
-        glide(kB1, o);
-        glide(kB2, o);
-        glide(kA1, o);
-        glide(kA2, o);
-        return step(currentCoef, xo, o);
+        Run r = begin();
+        const double y = r.step(x);
+        end(r);
+        return y;
+    }
+
+    // process1 over two filters' sample runs in place, side by side: the work
+    // of one filter overlaps the other's recursion, and the state stays in
+    // registers for the run.
+    static void process1Both(Filter12& left, Filter12& right, double* xLeft, double* xRight, int count)
+    {
+        if (left.type == kPassThrough || right.type == kPassThrough) {
+            for (int i = 0; i < count; ++i)
+                xLeft[i] = left.process1(xLeft[i]);
+            for (int i = 0; i < count; ++i)
+                xRight[i] = right.process1(xRight[i]);
+            return;
+        }
+        Run l = left.begin(), r = right.begin();
+        for (int i = 0; i < count; ++i) {
+            xLeft[i] = l.step(xLeft[i]);
+            xRight[i] = r.step(xRight[i]);
+        }
+        left.end(l);
+        right.end(r);
     }
 
     // The filtered sample with the target coefficients, without gliding.
@@ -80,10 +95,61 @@ public:
     double getHistory(int h) const { return history[h]; }
 
 private:
-    // The offset rides along so that alternate samples cancel it.
-    void glide(int c, double o)
+    // The gliding state of process1 in local variables for a run of samples.
+    struct Run {
+        double rate, o;
+        double tB0, tB1, tB2, tA1, tA2;  // targets
+        double b0, b1, b2, a1, a2;       // coefficients in use
+        double x0, x1, x2, y0, y1, y2;
+
+        // The offset rides along so that alternate samples cancel it.
+        double glide(double current, double target) const { return current + (target - current) * rate + o; }
+
+        double step(double x)
+        {
+            o = -o;
+            const double xo = x + o;
+            x0 = xo;
+            b0 = glide(b0, tB0);
+            b1 = glide(b1, tB1);
+            b2 = glide(b2, tB2);
+            a1 = glide(a1, tA1);
+            a2 = glide(a2, tA2);
+            const double y = b0 * xo + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            y0 = y;
+            y2 = y1;
+            y1 = y + o;
+            x2 = x1;
+            x1 = xo;
+            return y;
+        }
+    };
+
+    Run begin() const
     {
-        currentCoef[c] = currentCoef[c] + (targetCoef[c] - currentCoef[c]) * smoothingRate + o;
+        const double* t = targetCoef;
+        const double* c = currentCoef;
+        const double* h = history;
+        return {smoothingRate, denormalOffset,
+                t[kB0], t[kB1], t[kB2], t[kA1], t[kA2],
+                c[kB0], c[kB1], c[kB2], c[kA1], c[kA2],
+                h[kX0], h[kX1], h[kX2], h[kY0], h[kY1], h[kY2]};
+    }
+
+    void end(const Run& r)
+    {
+        denormalOffset = r.o;
+        currentCoef[kB0] = r.b0;
+        currentCoef[kB1] = r.b1;
+        currentCoef[kB2] = r.b2;
+        currentCoef[kA1] = r.a1;
+        currentCoef[kA2] = r.a2;
+        history[kX0] = r.x0;
+        history[kX1] = r.x1;
+        history[kX2] = r.x2;
+        history[kY0] = r.y0;
+        history[kY1] = r.y1;
+        history[kY2] = r.y2;
     }
 
     double step(const double (&coef)[kCoefCount], double xo, double o)

@@ -1,5 +1,6 @@
 #include "Glowmere2.h"
 
+#include "chain_steps.h"
 #include "factory_presets.h"
 #include "pref_store.h"
 #include "saturate.h"
@@ -60,9 +61,31 @@ void writeMeterSetting(MeterSettingIndex which, double value)
 constexpr double kMinSampleRate = 20000.0;
 constexpr double kMaxSampleRate = 200000.0;
 constexpr double kFallbackSampleRate = 44100.0;
-constexpr VstInt32 kMaxBlockSize = 1048576;
-constexpr VstInt32 kFallbackBlockSize = 1024;
-constexpr int32_t kMeterRingSize = 1024;
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+
+// The band filter records of the left channel; the right channel's record follows each.
+enum BandFilterIndex {
+    kLowPass1L = 0,
+    kLowSatL = 2,   // behind the low band's saturator
+    kLowPass2L = 4,
+    kHighPass1L = 6,
+    kHighPass2L = 8,
+};
+// The state suspend leaves in every band filter.
+constexpr double kBandFilterRestState = 1e-6;
+
+// Where the meters listen: after the input gain, after the drive stage's
+// high-pass, or at the output.
+enum MeterTap { kTapInput = 0, kTapDrive = 1, kTapOutput = 2 };
+
+// The gain of a level parameter (defined with the parameters below).
+double levelGain(double norm);
+
+double zeroIfNotFinite(double v)
+{
+    return std::isfinite(v) ? v : 0.0;
+}
 
 bool trustedRate(double rate)
 {
@@ -95,10 +118,11 @@ Glowmere2::Glowmere2(audioMasterCallback host, const Glowmere2Parts& parts) : CP
     vuTimeConst = readMeterSetting(kVuTimeConst);
     ppmRelease = readMeterSetting(kPpmRelease);
     ppmHold = readMeterSetting(kPpmHold);
+    meters.setSettings({vuReferenceGain, vuTimeConst, ppmRelease, ppmHold});
 
-    noiseState1 = 592;
-    noiseState2 = 153768;
-    noiseState3 = 1526;
+    noiseState1 = kNoiseSeed1;
+    noiseState2 = kNoiseSeed2;
+    noiseState3 = kNoiseSeed3;
 
     setNumInputs(2);
     setNumOutputs(2);
@@ -112,15 +136,19 @@ Glowmere2::Glowmere2(audioMasterCallback host, const Glowmere2Parts& parts) : CP
     if (!trustedRate(effectSampleRate))
         effectSampleRate = kFallbackSampleRate;
 
-    int64_t latency = getOutputLatency();
-    if (latency > effectSampleRate || latency < 0)
-        latency = 0;
-    int64_t block = updateBlockSize();
-    if (block > kMaxBlockSize || block < 1)
-        block = kFallbackBlockSize;
+    // Unusable answers (a latency above the rate, a block size of none or above
+    // 2^20) are weeded out by the lead rule.
+    const VstInt32 latency = getOutputLatency();
+    const VstInt32 block = updateBlockSize();
 
     setSampleRate(static_cast<float>(effectSampleRate));
-    meterLead = meterLeadFor(latency, block);
+    meterLead = ::meterLead(latency, block, effectSampleRate);
+    meters.setLead(meterLead);
+
+    driveHighPassL = std::make_unique<Filter12>(effectSampleRate, Filter12::kHighPass, 26.0, 0.71, 0.0);
+    driveHighPassR = std::make_unique<Filter12>(effectSampleRate, Filter12::kHighPass, 26.0, 0.71, 0.0);
+    spareShelfL = std::make_unique<Filter12>(effectSampleRate, Filter12::kHighShelf, 16.0, 0.7, 6.0);
+    spareShelfR = std::make_unique<Filter12>(effectSampleRate, Filter12::kHighShelf, 16.0, 0.7, 6.0);
 
     if (parts.makeEditor)
         parts.makeEditor(*this);
@@ -137,22 +165,47 @@ Glowmere2::Glowmere2(audioMasterCallback host, const Glowmere2Parts& parts) : CP
 
 Glowmere2::~Glowmere2()
 {
+    driveHighPassL.reset();
+    driveHighPassR.reset();
+    spareShelfL.reset();
+    spareShelfR.reset();
     XPlatDeleteMutex(effectLock);
-}
-
-int32_t Glowmere2::meterLeadFor(int64_t latency, int64_t blockSize)
-{
-    if (latency < 2 || blockSize < 2)
-        return 1;
-    const int64_t lead = (latency * 10) / (blockSize * 12);
-    return static_cast<int32_t>(std::clamp<int64_t>(lead, 1, kMeterRingSize - 1));
 }
 
 // --- resume and suspend ---------------------------------------------------------
 
+void Glowmere2::settleSampleRate()
+{
+    effectSampleRate = getSampleRate();
+    if (!trustedRate(effectSampleRate))
+        effectSampleRate = kFallbackSampleRate;
+    // Asked as a host expects to be asked; the meter lead stays as construction set it.
+    getOutputLatency();
+    updateBlockSize();
+    setSampleRate(static_cast<float>(effectSampleRate));
+}
+
+void Glowmere2::rebuildBandFilters()
+{
+    const float rate = static_cast<float>(effectSampleRate);
+    setHighBandCoefficients(highFreqHz.load(kRelaxed), rate);
+    setLowBandCoefficients(lowFreqHz.load(kRelaxed), rate);
+}
+
 void Glowmere2::suspend()
 {
+    if (!isComplete())
+        return;
     XPlatLockMutex(effectLock, 0);
+    meters.reset();
+    settleSampleRate();
+    rebuildBandFilters();
+    // A small state rather than none: the first block then starts off the
+    // subnormal range.
+    for (BF& f : bandFilter) {
+        f.x1 = kBandFilterRestState;
+        f.y1 = kBandFilterRestState;
+    }
     XPlatUnlockMutex(effectLock);
     // Outside the lock: the editor never waits for the audio thread.
     if (CEditorHooks* hooks = editorHooks())
@@ -161,32 +214,465 @@ void Glowmere2::suspend()
 
 void Glowmere2::resume()
 {
+    if (!isComplete())
+        return;
     XPlatLockMutex(effectLock, 0);
     CPresetSystemEffect::resume();
+    settleSampleRate();
+    rebuildBandFilters();
+    driveHighPassL->setSampleRate(effectSampleRate);
+    driveHighPassR->setSampleRate(effectSampleRate);
+    for (Filter12* f : {driveHighPassL.get(), driveHighPassR.get()}) {
+        f->clear();
+        f->reset();
+    }
+    spareShelfL->setSampleRate(effectSampleRate);
+    spareShelfR->setSampleRate(effectSampleRate);
+    for (Filter12* f : {spareShelfL.get(), spareShelfR.get()}) {
+        f->clear();
+        f->reset();
+    }
+    setProgram(0);
+
+    // The next block starts at the targets, without glides.
+    saturationSmoothed = saturationNorm.load(kRelaxed);
+    inputSmoothed = inputNorm.load(kRelaxed);
+    outputSmoothed = outputNorm.load(kRelaxed);
+    lowLevelSmoothed = lowLevelNorm.load(kRelaxed);
+    lowWarmthSmoothed = lowWarmthNorm.load(kRelaxed);
+    highLevelSmoothed = highLevelNorm.load(kRelaxed);
+    highSoftnessSmoothed = highSoftnessNorm.load(kRelaxed);
+    running.mixNow = mixSquared.load(kRelaxed);
+    running.inputGainNow = inputGain.load(kRelaxed);
+    running.driveNow = drive.load(kRelaxed);
+    running.makeup1Now = makeup1.load(kRelaxed);
+    running.makeup2Now = makeup2.load(kRelaxed);
+    running.makeup3Now = makeup3.load(kRelaxed);
+    running.makeup4Now = makeup4.load(kRelaxed);
+    running.makeup5Now = makeup5.load(kRelaxed);
+    running.makeup6Now = makeup6.load(kRelaxed);
+    running.outputGainNow = outputGain.load(kRelaxed);
+    tickCache.stale = true;
     XPlatUnlockMutex(effectLock);
 }
 
 // --- processing -----------------------------------------------------------------
-// The signal chain is not in yet: the effect passes its input through unchanged,
-// holding its lock for the block as the chain will.
+
+namespace {
+
+// Working copies for one block: the states are taken from the band filter
+// records and the followers at the start and put back at the end, so the loop
+// keeps them in registers and never has to reload them past a store to an
+// output buffer that might alias them.
+struct ChannelChain
+{
+    BandState lowPass1, lowSat, lowPass2, highPass1, highPass2;
+    double follower, envelope;
+    Filter12 highPass;
+};
+
+// Settings latched for the whole block.
+struct BlockSettings
+{
+    bool lowOn, highOn;
+    int curve;
+    double rise, fall, lowFall;
+    double a[kNumBandFilters], b[kNumBandFilters];
+};
+
+// The fixed part of the chain's arithmetic.
+constexpr double kFollowerKnee = 5.0;     // the low band's saturator e / (|e| + 5)
+constexpr double kEnvelopeFloor = 14.0;   // the high band's compressor p / (v + 14)
+
+// Samples per pass of the chain's stages: the working arrays stay within the
+// first-level cache.
+constexpr int kChunk = 64;
+
+} // namespace
+
+bool Glowmere2::controlTick(ChainRunningValues& now, double mixTarget)
+{
+    bool moved = smoothTowards(saturationSmoothed, saturationNorm.load(kRelaxed));
+    moved |= smoothTowards(highSoftnessSmoothed, highSoftnessNorm.load(kRelaxed));
+    moved |= smoothTowards(highLevelSmoothed, highLevelNorm.load(kRelaxed));
+    moved |= smoothTowards(lowLevelSmoothed, lowLevelNorm.load(kRelaxed));
+    moved |= smoothTowards(lowWarmthSmoothed, lowWarmthNorm.load(kRelaxed));
+    moved |= smoothTowards(inputSmoothed, inputNorm.load(kRelaxed));
+    moved |= smoothTowards(outputSmoothed, outputNorm.load(kRelaxed));
+    moved |= smoothTowards(now.mixNow, mixTarget);
+    // Settled values need none of the powers and divisions again.
+    const bool changed = moved || tickCache.stale;
+    if (changed)
+        updateRunningValues(now);
+    tickCache.stale = false;
+    writeBackDerivedValues();
+    return changed;
+}
+
+void Glowmere2::updateRunningValues(ChainRunningValues& now)
+{
+    TickCache& c = tickCache;
+    ChainRunningValues& v = c.values;
+    if (c.saturation != saturationSmoothed) {
+        c.saturation = saturationSmoothed;
+        v.driveNow = driveFromSaturation(saturationSmoothed);
+        c.driveInverse = 1.0 / v.driveNow;
+        const MakeupGains m = makeupGains(v.driveNow);
+        v.makeup1Now = m.makeup1;
+        v.makeup2Now = m.makeup2;
+        v.makeup3Now = m.makeup3;
+        v.makeup4Now = m.makeup4;
+        v.makeup5Now = m.makeup5;
+        v.makeup6Now = m.makeup6;
+    }
+    if (c.highSoftness != highSoftnessSmoothed || c.highLevel != highLevelSmoothed) {
+        if (c.highSoftness != highSoftnessSmoothed) {
+            c.highSoftness = highSoftnessSmoothed;
+            v.softnessGainNow = std::pow(10.0, (highSoftnessSmoothed - 0.1) * 8.0);
+        }
+        if (c.highLevel != highLevelSmoothed) {
+            c.highLevel = highLevelSmoothed;
+            c.highLevelGain = levelGain(highLevelSmoothed);
+        }
+        v.highMakeupNow = (1.0 / v.softnessGainNow) * c.highLevelGain * 15.0;
+    }
+    if (c.lowLevel != lowLevelSmoothed || c.lowWarmth != lowWarmthSmoothed) {
+        if (c.lowLevel != lowLevelSmoothed) {
+            c.lowLevel = lowLevelSmoothed;
+            c.lowLevelGain = levelGain(lowLevelSmoothed);
+        }
+        if (c.lowWarmth != lowWarmthSmoothed) {
+            c.lowWarmth = lowWarmthSmoothed;
+            const double w = lowWarmthSmoothed * lowWarmthSmoothed * 36.9 + 0.1;
+            c.warmthScale = 10.0 / (std::pow(10.0, 0.65) * std::pow(w, 0.65));
+            v.warmthDriveNow = 6.0 * w;
+        }
+        v.lowMakeupNow = c.warmthScale * c.lowLevelGain;
+    }
+    if (c.input != inputSmoothed) {
+        c.input = inputSmoothed;
+        v.inputGainNow = levelGain(inputSmoothed);
+    }
+    if (c.output != outputSmoothed) {
+        c.output = outputSmoothed;
+        v.outputGainNow = levelGain(outputSmoothed);
+    }
+    const double mix = now.mixNow;
+    now = v;
+    now.mixNow = mix;
+}
+
+void Glowmere2::writeBackDerivedValues()
+{
+    const ChainRunningValues& v = tickCache.values;
+    // The derived values follow the smoothing, so that the bypass path and the
+    // read-outs see the gains in force.
+    drive.store(v.driveNow, kRelaxed);
+    driveInverse.store(tickCache.driveInverse, kRelaxed);
+    makeup1.store(v.makeup1Now, kRelaxed);
+    makeup2.store(v.makeup2Now, kRelaxed);
+    makeup3.store(v.makeup3Now, kRelaxed);
+    makeup4.store(v.makeup4Now, kRelaxed);
+    makeup5.store(v.makeup5Now, kRelaxed);
+    makeup6.store(v.makeup6Now, kRelaxed);
+    inputGain.store(v.inputGainNow, kRelaxed);
+    outputGain.store(v.outputGainNow, kRelaxed);
+}
+
+template <typename Sample>
+void Glowmere2::runBypass(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int32_t frames)
+{
+    const double gain = inputGain.load(kRelaxed);
+    MeterBlock meter = meters.block;
+    for (int32_t i = 0; i < frames; ++i) {
+        const double yL = static_cast<double>(inL[i]) * gain;
+        const double yR = static_cast<double>(inR[i]) * gain;
+        meter.update(yL, yR);
+        outR[i] = static_cast<Sample>(yR);
+        outL[i] = static_cast<Sample>(yL);
+    }
+    meters.block = meter;
+}
+
+template <typename Sample>
+void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int32_t frames)
+{
+    // Envelope and follower rates, the tap, and the settings latched for the block.
+    const double hf = highFreqNorm.load(kRelaxed);
+    const double warmthFall = 1.0 - lowWarmthNorm.load(kRelaxed);
+    BlockSettings set;
+    set.rise = 0.1 * hf * hf + 0.015;
+    set.fall = hf * hf * 0.03 + 0.005;
+    set.lowFall = warmthFall * warmthFall * 0.43 + 0.07;
+    const int tap = static_cast<int>(2.0 * prePostActive.load(kRelaxed) + 0.5);
+    set.lowOn = lowOnActive.load(kRelaxed) >= 0.5;
+    set.highOn = highOnActive.load(kRelaxed) >= 0.5;
+    set.curve = static_cast<int>(shapeIndex.load(kRelaxed));
+    const double mixTarget = mixSquared.load(kRelaxed);
+    for (int i = 0; i < kNumBandFilters; ++i) {
+        set.a[i] = bandFilter[i].a.load(kRelaxed);
+        set.b[i] = bandFilter[i].b.load(kRelaxed);
+    }
+    // The right channel's records sit one above the left's; runChannel reads the
+    // left's indices, so the right channel gets a copy shifted by one.
+    BlockSettings setR = set;
+    for (int i = 0; i < kNumBandFilters; i += 2) {
+        setR.a[i] = set.a[i + 1];
+        setR.b[i] = set.b[i + 1];
+    }
+
+    auto load = [this](int left, int channel) {
+        return BandState{bandFilter[left + channel].x1, bandFilter[left + channel].y1};
+    };
+    ChannelChain chans[2] = {{{}, {}, {}, {}, {}, 0.0, 0.0, *driveHighPassL}, {{}, {}, {}, {}, {}, 0.0, 0.0, *driveHighPassR}};
+    for (int channel = 0; channel < 2; ++channel) {
+        ChannelChain& ch = chans[channel];
+        ch.lowPass1 = load(kLowPass1L, channel);
+        ch.lowSat = load(kLowSatL, channel);
+        ch.lowPass2 = load(kLowPass2L, channel);
+        ch.highPass1 = load(kHighPass1L, channel);
+        ch.highPass2 = load(kHighPass2L, channel);
+    }
+    chans[0].follower = followers.lowFollowerL;
+    chans[1].follower = followers.lowFollowerR;
+    chans[0].envelope = followers.highEnvelopeL;
+    chans[1].envelope = followers.highEnvelopeR;
+
+    ChainRunningValues now = running;
+    MeterBlock meter = meters.block;
+    uint32_t s1 = noiseState1, s2 = noiseState2, s3 = noiseState3;
+    // Every block ticks at its first sample.
+    const int period = controlTickPeriod(getSampleRate());
+    int tick = period;
+
+    // The block runs in chunks, each stage of the chain in a pass of its own
+    // over the chunk: the stages without recursion then overlap from sample to
+    // sample, and the recursive ones run both channels side by side. The ticks
+    // depend on no sample, so a chunk's ticks run first and the stages take the
+    // running values of each tick's segment. One set of passes for each curve,
+    // so that the curve's arithmetic sits inline.
+    auto loop = [&]<int C, bool Driven>() {
+        ChannelChain ch[2] = {chans[0], chans[1]};
+        const BlockSettings* sets[2] = {&set, &setR};
+        MeterBlock m = meter;
+        uint32_t n1 = s1, n2 = s2, n3 = s3;
+        int t = tick;
+
+        double noise[kChunk];
+        double x[2][kChunk], dry[2][kChunk], tapDrive[2][kChunk], y[2][kChunk];
+        double work1[2][kChunk], work2[2][kChunk];
+        ChainRunningValues values[kChunk + 1];
+        int segmentStart[kChunk + 2];
+
+        for (int32_t start = 0; start < frames; start += kChunk) {
+            const int count = frames - start < kChunk ? static_cast<int>(frames - start) : kChunk;
+
+            // Noise and ticks; segment s runs from segmentStart[s] on with values[s].
+            int segments = 1;
+            segmentStart[0] = 0;
+            values[0] = now;
+            for (int i = 0; i < count; ++i) {
+                noise[i] = nextNoise(n1, n2, n3);
+                if (++t >= period) {
+                    // A tick that changes nothing (the settled case) starts no
+                    // segment, so settled chunks run as one stretch.
+                    const bool changed = controlTick(now, mixTarget);
+                    t = 0;
+                    if (changed) {
+                        if (i > 0)
+                            segmentStart[segments++] = i;
+                        values[segments - 1] = now;
+                    }
+                }
+            }
+            segmentStart[segments] = count;
+            auto eachSample = [&](auto&& step) __attribute__((always_inline)) {
+                for (int s = 0; s < segments; ++s) {
+                    const ChainRunningValues& v = values[s];
+                    for (int i = segmentStart[s]; i < segmentStart[s + 1]; ++i)
+                        step(i, v);
+                }
+            };
+
+            // Input gain, with the noise that keeps every recursion below off the subnormals.
+            eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
+                const double xl = static_cast<double>(inL[start + i]) * v.inputGainNow + noise[i];
+                const double xr = static_cast<double>(inR[start + i]) * v.inputGainNow + noise[i];
+                x[0][i] = dry[0][i] = xl;
+                x[1][i] = dry[1][i] = xr;
+            });
+
+            if (set.lowOn) {
+                // The two low-passes and the follower, which rises at once and
+                // falls at the warmth's rate; it follows the signed value.
+                for (int i = 0; i < count; ++i) {
+                    for (int c = 0; c < 2; ++c) {
+                        const BlockSettings& k = *sets[c];
+                        const double lo1 = bandLowPass(ch[c].lowPass1, x[c][i], k.a[kLowPass1L], k.b[kLowPass1L], noise[i]);
+                        const double lo2 = dropNaN(ch[c].lowPass2, bandLowPass(ch[c].lowPass2, lo1, k.a[kLowPass2L], k.b[kLowPass2L]));
+                        double& e = ch[c].follower;
+                        if (lo2 > e)
+                            e = e + (lo2 - e);
+                        else
+                            e = e + (lo2 - e) * k.lowFall;
+                        work1[c][i] = lo2;
+                        work2[c][i] = e;
+                    }
+                }
+                eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
+                    for (int c = 0; c < 2; ++c)
+                        work2[c][i] = work2[c][i] * v.warmthDriveNow / (std::fabs(work2[c][i]) + kFollowerKnee);
+                });
+                eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
+                    for (int c = 0; c < 2; ++c) {
+                        const BlockSettings& k = *sets[c];
+                        const double z = dropNaN(ch[c].lowSat, bandLowPass(ch[c].lowSat, work2[c][i], k.a[kLowSatL], k.b[kLowSatL], noise[i]));
+                        x[c][i] = v.lowMakeupNow * z + (x[c][i] - work1[c][i]);
+                    }
+                });
+            }
+
+            if (set.highOn) {
+                eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
+                    for (int c = 0; c < 2; ++c) {
+                        const BlockSettings& k = *sets[c];
+                        const double h1 = bandHighPass(ch[c].highPass1, x[c][i], k.a[kHighPass1L], k.b[kHighPass1L], noise[i]);
+                        const double h2 = dropNaN(ch[c].highPass2, bandHighPass(ch[c].highPass2, h1, k.a[kHighPass2L], k.b[kHighPass2L]));
+                        const double p = v.softnessGainNow * h2;
+                        const double ap = std::fabs(p);
+                        double& env = ch[c].envelope;
+                        if (ap > env)
+                            env = env + (ap - env) * k.rise;
+                        else
+                            env = env + (ap - env) * k.fall;
+                        work1[c][i] = h2;
+                        work2[c][i] = p / (env + kEnvelopeFloor);
+                    }
+                });
+                eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
+                    for (int c = 0; c < 2; ++c)
+                        x[c][i] = work2[c][i] * v.highMakeupNow + (x[c][i] - work1[c][i]);
+                });
+            }
+
+            // Drive and the 26 Hz high-pass; curve 0 takes the bare scale, which
+            // its own gain then undoes.
+            eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
+                const double d = Driven ? kDriveScale * v.driveNow : kDriveScale;
+                for (int c = 0; c < 2; ++c)
+                    tapDrive[c][i] = x[c][i] * d;
+            });
+            Filter12::process1Both(ch[0].highPass, ch[1].highPass, tapDrive[0], tapDrive[1], count);
+
+            // Curve, mix, output gain and the clipper.
+            eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
+                const bool clip = outSaturationOn.load(kRelaxed) != 0;
+                for (int c = 0; c < 2; ++c) {
+                    const double curved = saturateCurve<C>(v.makeup1Now, v.makeup2Now, v.makeup3Now, v.makeup4Now,
+                                                           v.makeup5Now, v.makeup6Now, tapDrive[c][i]);
+                    double out = ((curved - dry[c][i]) * v.mixNow + dry[c][i]) * v.outputGainNow;
+                    if (clip)
+                        out = outputClip(out);
+                    y[c][i] = out;
+                }
+            });
+
+            const double(*tapped)[kChunk] = tap == kTapInput ? dry : tap == kTapDrive ? tapDrive : y;
+            if (tap == kTapInput || tap == kTapDrive || tap == kTapOutput)
+                for (int i = 0; i < count; ++i)
+                    m.update(tapped[0][i], tapped[1][i]);
+
+            for (int i = 0; i < count; ++i) {
+                outR[start + i] = static_cast<Sample>(y[1][i]);
+                outL[start + i] = static_cast<Sample>(y[0][i]);
+            }
+        }
+        chans[0] = ch[0];
+        chans[1] = ch[1];
+        meter = m;
+        s1 = n1;
+        s2 = n2;
+        s3 = n3;
+    };
+    switch (set.curve) {
+    case kCurveNone: loop.template operator()<kCurveNone, false>(); break;
+    case kCurveValve1: loop.template operator()<kCurveValve1, true>(); break;
+    case kCurveValve2: loop.template operator()<kCurveValve2, true>(); break;
+    case kCurveValve3: loop.template operator()<kCurveValve3, true>(); break;
+    case kCurveTape1: loop.template operator()<kCurveTape1, true>(); break;
+    case kCurveTape2: loop.template operator()<kCurveTape2, true>(); break;
+    case kCurveTape3: loop.template operator()<kCurveTape3, true>(); break;
+    case kCurveDigital: loop.template operator()<kCurveDigital, true>(); break;
+    default: loop.template operator()<kCurveNone, true>(); break;
+    }
+
+    running = now;
+    meters.block = meter;
+    noiseState1 = s1;
+    noiseState2 = s2;
+    noiseState3 = s3;
+    auto store = [this](int left, const BandState& s, int channel) {
+        bandFilter[left + channel].x1 = s.x1;
+        bandFilter[left + channel].y1 = s.y1;
+    };
+    for (int channel = 0; channel < 2; ++channel) {
+        const ChannelChain& ch = chans[channel];
+        store(kLowPass1L, ch.lowPass1, channel);
+        store(kLowSatL, ch.lowSat, channel);
+        store(kLowPass2L, ch.lowPass2, channel);
+        store(kHighPass1L, ch.highPass1, channel);
+        store(kHighPass2L, ch.highPass2, channel);
+    }
+    followers.lowFollowerL = chans[0].follower;
+    followers.lowFollowerR = chans[1].follower;
+    followers.highEnvelopeL = chans[0].envelope;
+    followers.highEnvelopeR = chans[1].envelope;
+    *driveHighPassL = chans[0].highPass;
+    *driveHighPassR = chans[1].highPass;
+}
+
+void Glowmere2::recoverNonFinite()
+{
+    for (BF& f : bandFilter) {
+        f.x1 = zeroIfNotFinite(f.x1);
+        f.y1 = zeroIfNotFinite(f.y1);
+    }
+    for (double* v : {&followers.lowFollowerL, &followers.lowFollowerR, &followers.highEnvelopeL,
+                      &followers.highEnvelopeR})
+        *v = zeroIfNotFinite(*v);
+    driveHighPassL->clearIfNotFinite();
+    driveHighPassR->clearIfNotFinite();
+}
 
 template <typename Sample>
 void Glowmere2::process(Sample** inputs, Sample** outputs, VstInt32 sampleFrames)
 {
-    if (!effectLock || !inputs || !outputs || sampleFrames <= 0)
+    if (!isComplete())
         return;
     XPlatLockMutex(effectLock, 0);
-    const bool stereoIn = inputStereo.load(std::memory_order_relaxed);
-    const bool stereoOut = outputStereo.load(std::memory_order_relaxed);
-    const size_t bytes = static_cast<size_t>(sampleFrames) * sizeof(Sample);
-    Sample* left = inputs[0];
-    Sample* right = stereoIn ? inputs[1] : inputs[0];
-    // The right output is written before the left one so that a mono input
-    // shared in place with output 0 is read before it is overwritten.
-    if (stereoOut && outputs[1] && right)
-        std::memmove(outputs[1], right, bytes);
-    if (outputs[0] && left)
-        std::memmove(outputs[0], left, bytes);
+
+    // A negative count is no block at all; the meters still see one, empty.
+    int32_t frames = sampleFrames > 0 ? sampleFrames : 0;
+    const Sample* inL = inputs ? inputs[0] : nullptr;
+    Sample* outL = outputs ? outputs[0] : nullptr;
+    if (!inL || !outL)
+        frames = 0;
+    // The right channel falls back to the left one unless its pin is connected,
+    // the layout is stereo and the host gave a buffer.
+    const Sample* inR = inL;
+    if (isInputConnected(1) && inputStereo.load(kRelaxed) && inputs && inputs[1])
+        inR = inputs[1];
+    Sample* outR = outL;
+    if (isOutputConnected(1) && outputStereo.load(kRelaxed) && outputs && outputs[1])
+        outR = outputs[1];
+
+    meters.beginBlock(getSampleRate(), frames);
+    if (static_cast<int>(processNorm.load(kRelaxed) + 0.5) == 0)
+        runBypass(inL, inR, outL, outR, frames);
+    else
+        runChain(inL, inR, outL, outR, frames);
+    meters.endBlock(getSampleRate(), frames);
+    recoverNonFinite();
     XPlatUnlockMutex(effectLock);
 }
 

@@ -4,11 +4,16 @@
 #pragma once
 
 #include "CPresetSystemEffect.h"
+#include "Filter12.h"
 #include "XPlat.h"
 #include "band_filter.h"
+#include "meters.h"
+#include "saturate.h"
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
+#include <memory>
 
 class Glowmere2;
 
@@ -23,6 +28,36 @@ constexpr int kNumReservedParams = 12;
 constexpr VstInt32 kBiasParam = 31;
 constexpr VstInt32 kParam32 = 32;
 constexpr int kNumBandFilters = 10;
+
+// The values the chain reads at every sample, recomputed by each control tick
+// from the smoothed parameters.
+struct ChainRunningValues
+{
+    double inputGainNow = 1.0;
+    double driveNow = 1.0;
+    double makeup1Now = 1.0;
+    double makeup2Now = 1.0;
+    double makeup3Now = 1.0;
+    double makeup4Now = 1.0;
+    double makeup5Now = 1.0;
+    double makeup6Now = 1.0;
+    double softnessGainNow = 1.0;  // high-band detector gain
+    double highMakeupNow = 1.0;
+    double lowMakeupNow = 1.0;
+    double warmthDriveNow = 1.0;   // low-band saturator factor
+    double outputGainNow = 1.0;
+    double mixNow = 1.0;           // wet share
+};
+
+// The followers of the two bands, carried from block to block; resume and
+// suspend leave them alone.
+struct ChainFollowers
+{
+    double lowFollowerL = 0.0;
+    double lowFollowerR = 0.0;
+    double highEnvelopeL = 0.0;
+    double highEnvelopeR = 0.0;
+};
 
 // What the constructor builds beside the effect itself. The plug-in's entry
 // gives the real editor; tests give stand-ins.
@@ -103,10 +138,21 @@ public:
     double getPpmHold() const { return ppmHold; }
     // Blocks by which the meter history's write position leads its read position.
     int32_t getMeterLead() const { return meterLead; }
-
-    // The meter lead for a host's output latency and block size (both already
-    // checked): five sixths of the latency in blocks, 1..1023.
-    static int32_t meterLeadFor(int64_t latency, int64_t blockSize);
+    // Written once per block by the audio thread; the editor reads it at any time
+    // without the lock (every field is a relaxed atomic).
+    const meterhistorystruct& getMeterHistory() const { return meters.history; }
+    // The audio thread's meter state, for tests: read it only where no block runs.
+    const MeterBallistics& getMeterBallistics() const { return meters; }
+    // The chain's running values and followers, for tests: read them only where
+    // no block runs.
+    const ChainRunningValues& getRunningValues() const { return running; }
+    const ChainFollowers& getFollowers() const { return followers; }
+    // The 26 Hz high-pass of the left (0) or right (1) channel; null on an
+    // incomplete object.
+    const Filter12* getDriveHighPass(int channel) const
+    {
+        return (channel ? driveHighPassR : driveHighPassL).get();
+    }
 
     // --- parameter fields ------------------------------------------------------------
     // Written by setParameter on whatever thread the host uses, read by the audio
@@ -186,6 +232,20 @@ public:
 private:
     template <typename Sample>
     void process(Sample** inputs, Sample** outputs, VstInt32 sampleFrames);
+    template <typename Sample>
+    void runChain(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int32_t frames);
+    template <typename Sample>
+    void runBypass(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int32_t frames);
+    // Answers whether the running values changed.
+    bool controlTick(ChainRunningValues& now, double mixTarget);
+    void updateRunningValues(ChainRunningValues& now);
+    void writeBackDerivedValues();
+    // Zeroes whatever recursive state a non-finite sample has spoilt.
+    void recoverNonFinite();
+    // Both under the lock: the host's rate, kept in range, becomes the effect's,
+    // and the band filters get their coefficients for it.
+    void settleSampleRate();
+    void rebuildBandFilters();
 
     // The band filters' coefficients for the low band's corner (its three
     // low-pass stages) and the high band's corner (its two high-pass stages).
@@ -199,9 +259,35 @@ private:
     // --- meters -------------------------------------------------------------------------------
     double vuValue = 0.0;
     int32_t meterLead = 1;
+    MeterBallistics meters;
 
     // --- filters ------------------------------------------------------------------------------
     double effectSampleRate = 44100.0;
+    std::unique_ptr<Filter12> driveHighPassL;
+    std::unique_ptr<Filter12> driveHighPassR;
+    // Kept at the current rate by resume; nothing runs them.
+    std::unique_ptr<Filter12> spareShelfL;
+    std::unique_ptr<Filter12> spareShelfR;
+
+    // --- signal chain ----------------------------------------------------------------------------
+    ChainRunningValues running;
+    ChainFollowers followers;
+    // What the control tick last computed from each smoothed value. The powers,
+    // the sine and the divisions are pure functions of their input, so a value
+    // that has not moved since the last tick needs none of them again. The keys
+    // start as NaN, which equals nothing, so the first tick computes all.
+    struct TickCache
+    {
+        static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+        double saturation = kNone, highSoftness = kNone, highLevel = kNone, lowLevel = kNone;
+        double lowWarmth = kNone, input = kNone, output = kNone;
+        double highLevelGain = 1.0, lowLevelGain = 1.0, warmthScale = 1.0, driveInverse = 1.0;
+        ChainRunningValues values;  // all but mixNow, which the tick moves itself
+        // Set when the running values were written from elsewhere (by resume),
+        // so that the next tick writes them again even if nothing moved.
+        bool stale = true;
+    };
+    TickCache tickCache;
 
     // --- anti-denormal noise ------------------------------------------------------------------
     uint32_t noiseState1 = 0;

@@ -61,21 +61,22 @@ void MeterBallistics::beginBlock(double sampleRate, std::int32_t frames)
     // The rate is taken in whole hertz.
     const double sr = std::trunc(sampleRate);
     const double n = frames > 0 ? frames : 0.0;
-    cVU = 1.0 - std::pow(kSettle, 1.0 / (sr * settings.vuTimeConst));
+    block.cVU = 1.0 - std::pow(kSettle, 1.0 / (sr * settings.vuTimeConst));
     // Per block; an empty block gives 1 / infinity = 0, so no release.
     cPPM = 1.0 - std::pow(kSettle, 1.0 / (sr * settings.ppmRelease / n));
-    for (Channel* c : {&left, &right}) {
-        c->peak = 0.0;
-        c->vu = c->vuLevel;
-    }
+    block.peakL = block.peakR = 0.0;
+    block.vuL = left.vuLevel;
+    block.vuR = right.vuLevel;
+    block.vuHighL = block.vuHighR = 0.0;
 }
 
-double MeterBallistics::endChannel(Channel& c, double cPPMBlock, double sampleRate, std::int32_t frames)
+double MeterBallistics::endChannel(Channel& c, double& vu, double peak, double cPPMBlock, double sampleRate,
+                                   std::int32_t frames)
 {
     // A non-finite sample would otherwise leave the follower non-finite for good.
-    c.vu = zeroIfNotFinite(c.vu);
-    c.vuLevel = c.vu > kMeterCeiling ? kMeterCeiling : c.vu;
-    const double p = c.peak > kMeterCeiling ? kMeterCeiling : c.peak;
+    vu = zeroIfNotFinite(vu);
+    c.vuLevel = vu > kMeterCeiling ? kMeterCeiling : vu;
+    const double p = peak > kMeterCeiling ? kMeterCeiling : peak;
     if (p > c.ppmLevel) {
         c.ppmLevel = p;
         c.ppmHoldCount = 0.0;
@@ -86,6 +87,16 @@ double MeterBallistics::endChannel(Channel& c, double cPPMBlock, double sampleRa
     }
     c.ppmLevel = zeroIfNotFinite(c.ppmLevel);
     return p;
+}
+
+// The maxima rise to the block's highest values; a sample-by-sample update would
+// end the block with the same maxima and counts.
+void MeterBallistics::rise(std::int32_t& count, std::atomic<double>& max, double value)
+{
+    if (value > max.load(kRelaxed)) {
+        max.store(value, kRelaxed);
+        count = 0;
+    }
 }
 
 void MeterBallistics::age(std::int32_t& count, std::atomic<double>& max, std::int32_t frames, double twoSeconds)
@@ -103,8 +114,12 @@ void MeterBallistics::endBlock(double sampleRate, std::int32_t frames)
 {
     if (frames < 0)
         frames = 0;
-    const double pL = endChannel(left, cPPM, sampleRate, frames);
-    const double pR = endChannel(right, cPPM, sampleRate, frames);
+    rise(left.peakMax2sCount, history.peakMax2sLeft, block.peakL);
+    rise(left.vuMax2sCount, history.vuMax2sLeft, block.vuHighL);
+    rise(right.peakMax2sCount, history.peakMax2sRight, block.peakR);
+    rise(right.vuMax2sCount, history.vuMax2sRight, block.vuHighR);
+    const double pL = endChannel(left, block.vuL, block.peakL, cPPM, sampleRate, frames);
+    const double pR = endChannel(right, block.vuR, block.peakR, cPPM, sampleRate, frames);
 
     const std::int32_t w = history.writeIndex.load(kRelaxed) & kMeterHistoryMask;
     history.vuLeft[w].store(left.vuLevel / settings.vuReferenceGain, kRelaxed);
@@ -127,6 +142,7 @@ void MeterBallistics::reset()
 {
     for (Channel* c : {&left, &right})
         *c = Channel{};
+    block = MeterBlock{};
     for (std::atomic<double>* max : {&history.peakMax2sLeft, &history.vuMax2sLeft,
                                      &history.peakMax2sRight, &history.vuMax2sRight})
         max->store(0.0, kRelaxed);

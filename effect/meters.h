@@ -51,11 +51,42 @@ struct MeterSettings {
     double ppmHold = 1.0;                          // seconds
 };
 
+// The working values of one block for both channels. The block end folds them
+// into the meter state, so the per-sample update touches nothing shared and the
+// caller may keep a copy in registers for the block.
+struct MeterBlock {
+    double cVU = 0.0;
+    double peakL = 0.0, peakR = 0.0;      // running block peaks
+    double vuL = 0.0, vuR = 0.0;          // VU followers
+    double vuHighL = 0.0, vuHighR = 0.0;  // the highest VU value of the block
+
+    void update(double xL, double xR)
+    {
+        step(xL, peakL, vuL, vuHighL);
+        step(xR, peakR, vuR, vuHighR);
+    }
+
+private:
+    // A NaN sample leaves the peak alone; the VU it spoils is zeroed at the block end.
+    void step(double x, double& peak, double& vu, double& vuHigh) const
+    {
+        const double a = std::fabs(x);
+        if (a > peak)
+            peak = a;
+        vu = vu + (a - vu) * cVU;
+        if (vu > vuHigh)
+            vuHigh = vu;
+    }
+};
+
 // The audio thread's meter state. A block runs beginBlock, update at the tap
 // for each sample (also in bypass), and endBlock, all under the effect's lock.
 class MeterBallistics {
 public:
     explicit MeterBallistics(const MeterSettings& settings = {});
+
+    // The settings are read once, before any block runs.
+    void setSettings(const MeterSettings& s) { settings = s; }
 
     // Sets the read index to 0 and the write index `lead` entries ahead.
     void setLead(std::int32_t lead);
@@ -63,14 +94,11 @@ public:
     // sampleRate is the host's rate as the effect reports it.
     void beginBlock(double sampleRate, std::int32_t frames);
 
-    void update(double xL, double xR)
-    {
-        left.update(xL, cVU, history.peakMax2sLeft, history.vuMax2sLeft);
-        right.update(xR, cVU, history.peakMax2sRight, history.vuMax2sRight);
-    }
+    void update(double xL, double xR) { block.update(xL, xR); }
 
-    // Updates the PPM, writes one entry of each ring, moves both indices and
-    // ages the two-second maxima. Runs for every block, empty ones included.
+    // Takes the two-second maxima from the block's values, updates the PPM,
+    // writes one entry of each ring, moves both indices and ages the maxima.
+    // Runs for every block, empty ones included.
     void endBlock(double sampleRate, std::int32_t frames);
 
     // Zeroes levels, holds, maxima and every ring entry; the indices keep their lead.
@@ -89,6 +117,8 @@ public:
     std::int32_t vuMax2sCountR() const { return right.vuMax2sCount; }
 
     meterhistorystruct history;
+    // Set up by beginBlock, moved by update (or by a caller's copy of it).
+    MeterBlock block;
 
 private:
     struct Channel {
@@ -98,35 +128,15 @@ private:
         double ppmHoldCount = 0.0;  // samples since the last new peak, in whole blocks
         std::int32_t peakMax2sCount = 0;
         std::int32_t vuMax2sCount = 0;
-        // Working values of the block.
-        double peak = 0.0;
-        double vu = 0.0;
-
-        void update(double x, double cVU, std::atomic<double>& peakMax, std::atomic<double>& vuMax)
-        {
-            // A NaN sample leaves the peak alone; the VU it spoils is zeroed at the block end.
-            const double a = std::fabs(x);
-            if (a > peak)
-                peak = a;
-            vu = vu + (a - vu) * cVU;
-            if (peak > peakMax.load(std::memory_order_relaxed)) {
-                peakMax.store(peak, std::memory_order_relaxed);
-                peakMax2sCount = 0;
-            }
-            if (vu > vuMax.load(std::memory_order_relaxed)) {
-                vuMax.store(vu, std::memory_order_relaxed);
-                vuMax2sCount = 0;
-            }
-        }
     };
 
     // Block end of one channel up to its ring entries; returns the limited peak.
-    double endChannel(Channel& c, double cPPMBlock, double sampleRate, std::int32_t frames);
+    double endChannel(Channel& c, double& vu, double peak, double cPPMBlock, double sampleRate, std::int32_t frames);
+    static void rise(std::int32_t& count, std::atomic<double>& max, double value);
     static void age(std::int32_t& count, std::atomic<double>& max, std::int32_t frames, double twoSeconds);
 
     MeterSettings settings;
     Channel left;
     Channel right;
-    double cVU = 0.0;
     double cPPM = 0.0;
 };

@@ -2,79 +2,20 @@
 
 #include <cmath>
 
-namespace {
-
-// pi/2 in double for the sine piece of curve 4; its quarter-cosine pieces use pi/2
-// rounded to single precision, which is what joins them to the sine.
-constexpr double kHalfPi = 1.5707963267948966;
-constexpr double kHalfPiSingle = 1.5707963705062866;
-constexpr double kQuarterPi = 0.7853981633974483;
-
-// Curve 6 is z - z^3/8, which peaks at 1 with zero slope at z = sqrt(8/3);
-// its input is scaled so that the peak lies at x = 1.
-constexpr double kSqrt8Thirds = 1.632993161855452;
-constexpr double kCubicPeakInverse = 0.9185586535436918;  // 1 / ((2/3) * sqrt(8/3))
-
-double tape1(double x)
-{
-    // Written so that every comparison with a NaN falls through to 0.5.
-    if (x <= -5.0)
-        return -0.5;
-    if (x < -1.0)
-        return std::sin((x + 1.0) * kQuarterPi - kHalfPiSingle) * 0.25 - 0.75;
-    if (x <= 1.0)
-        return std::sin(x * kHalfPi);
-    if (x < 5.0)
-        return std::sin((x - 1.0) * kQuarterPi + kHalfPiSingle) * 0.25 + 0.75;
-    return 0.5;
-}
-
-double tape2(double x)
-{
-    // The limit applies to the parabola's value, so beyond |x| = 1 the curve falls
-    // back and ends at the opposite sign's limit.
-    const double y = x + x;
-    double t = y >= 0.0 ? y + y * y * (-0.25) : y + y * y * 0.25;
-    if (t > 1.0)
-        t = 1.0;
-    if (t < -1.0)
-        t = -1.0;
-    return t;
-}
-
-double tape3(double x)
-{
-    const double z = x * kSqrt8Thirds;
-    if (z <= -kSqrt8Thirds)
-        return -1.0;
-    if (z < kSqrt8Thirds)
-        return (z + z * z * (-0.125) * z) * kCubicPeakInverse;
-    return 1.0;  // also a NaN
-}
-
-double hardClip(double x)
-{
-    if (x <= -1.0)
-        return -1.0;
-    if (x < 1.0)
-        return x;
-    return 1.0;  // also a NaN
-}
-
-}  // namespace
+using namespace curve_detail;
 
 double saturate(int c, double makeup1, double makeup2, double makeup3, double makeup4,
                 double makeup5, double makeup6, double x)
 {
     switch (c) {
-    case kCurveValve1: return makeup1 * x / (std::fabs(x) + 7.0);
-    case kCurveValve2: return makeup2 * x / (std::fabs(x) + 4.0);
-    case kCurveValve3: return makeup3 * x / (std::fabs(x) + 2.5);
-    case kCurveTape1: return makeup4 * tape1(x);
-    case kCurveTape2: return makeup5 * tape2(x);
-    case kCurveTape3: return makeup6 * tape3(x);
-    case kCurveDigital: return hardClip(x);
-    default: return x * kNoCurveGain;
+    case kCurveValve1: return saturateCurve<kCurveValve1>(makeup1, makeup2, makeup3, makeup4, makeup5, makeup6, x);
+    case kCurveValve2: return saturateCurve<kCurveValve2>(makeup1, makeup2, makeup3, makeup4, makeup5, makeup6, x);
+    case kCurveValve3: return saturateCurve<kCurveValve3>(makeup1, makeup2, makeup3, makeup4, makeup5, makeup6, x);
+    case kCurveTape1: return saturateCurve<kCurveTape1>(makeup1, makeup2, makeup3, makeup4, makeup5, makeup6, x);
+    case kCurveTape2: return saturateCurve<kCurveTape2>(makeup1, makeup2, makeup3, makeup4, makeup5, makeup6, x);
+    case kCurveTape3: return saturateCurve<kCurveTape3>(makeup1, makeup2, makeup3, makeup4, makeup5, makeup6, x);
+    case kCurveDigital: return saturateCurve<kCurveDigital>(makeup1, makeup2, makeup3, makeup4, makeup5, makeup6, x);
+    default: return saturateCurve<kCurveNone>(makeup1, makeup2, makeup3, makeup4, makeup5, makeup6, x);
     }
 }
 

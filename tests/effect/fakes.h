@@ -6,6 +6,7 @@
 #include "AEffEditor.h"
 #include "Glowmere2.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,16 @@ struct FakeHost
     VstIntPtr version = kVstVersion;
     VstIntPtr blockSize = 512;
     VstIntPtr outputLatency = 0;
+    bool rightInputConnected = true;
+    bool rightOutputConnected = true;
+    // Off for tests that count allocations or cross threads on the audio path.
+    bool record = true;
     std::vector<VstInt32> opcodes;
+    std::mutex opcodesLock;
 
-    int count(VstInt32 opcode) const
+    int count(VstInt32 opcode)
     {
+        std::lock_guard<std::mutex> guard(opcodesLock);
         int n = 0;
         for (VstInt32 o : opcodes)
             n += o == opcode;
@@ -26,12 +33,20 @@ struct FakeHost
 
     static inline FakeHost* current = nullptr;
 
-    static VstIntPtr VSTCALLBACK callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+    static VstIntPtr VSTCALLBACK callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr value, void*, float)
     {
         if (!current)
             return 0;
-        current->opcodes.push_back(opcode);
+        if (current->record) {
+            std::lock_guard<std::mutex> guard(current->opcodesLock);
+            current->opcodes.push_back(opcode);
+        }
         switch (opcode) {
+        case audioMasterPinConnected:
+            // 0 means connected; only pin 1 can be missing.
+            if (index != 1)
+                return 0;
+            return (value ? current->rightOutputConnected : current->rightInputConnected) ? 0 : 1;
         case audioMasterVersion:
             return current->version;
         case audioMasterGetBlockSize:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -280,3 +282,30 @@ TEST(Filter12, RecoversFromANonFiniteSampleWhenAsked)
 }
 
 }  // namespace
+
+TEST(Filter12, Process1BothMatchesProcess1SampleBySample)
+{
+    // Two filters processed side by side give what each gives alone, bit for
+    // bit, also when a pass-through filter sits beside a working one.
+    for (int rightType : {Filter12::kHighPass, Filter12::kPassThrough, Filter12::kLowShelf}) {
+        Filter12 a(44100.0, Filter12::kHighPass, 26.0, 0.71, 0.0), b(44100.0, rightType, 300.0, 0.7, 6.0);
+        Filter12 a1 = a, b1 = b;
+        std::vector<double> left(300), right(300);
+        for (int i = 0; i < 300; ++i) {
+            left[i] = std::sin(i * 0.05);
+            right[i] = std::cos(i * 0.31);
+        }
+        std::vector<double> expectL = left, expectR = right;
+        for (int i = 0; i < 300; ++i) {
+            expectL[i] = a1.process1(expectL[i]);
+            expectR[i] = b1.process1(expectR[i]);
+        }
+        Filter12::process1Both(a, b, left.data(), right.data(), 300);
+        EXPECT_EQ(left, expectL) << rightType;
+        EXPECT_EQ(right, expectR) << rightType;
+        for (int h = 0; h < Filter12::kHistoryCount; ++h)
+            EXPECT_EQ(a.getHistory(h), a1.getHistory(h));
+        EXPECT_EQ(a.getCurrentCoef(Filter12::kA2), a1.getCurrentCoef(Filter12::kA2));
+        EXPECT_EQ(a.getDenormalOffset(), a1.getDenormalOffset());
+    }
+}

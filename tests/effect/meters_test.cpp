@@ -155,14 +155,14 @@ TEST(MeterBallistics, MaximaLastTwoSecondsOfWholeBlocks)
         EXPECT_EQ(max->load(), 0.0);
     EXPECT_EQ(m.peakMax2sCountL(), 0);
     EXPECT_EQ(m.vuMax2sCountR(), 0);
-    // From the next sample update the maxima follow the running block peak again.
+    // From the next block the maxima follow the block peaks again; they take
+    // them at the block end.
     m.beginBlock(44100.0, 512);
     m.update(0.05, 0.02);
-    EXPECT_EQ(m.history.peakMax2sLeft.load(), 0.05);
-    EXPECT_EQ(m.history.peakMax2sRight.load(), 0.02);
     m.update(0.3, 0.0);
-    EXPECT_EQ(m.history.peakMax2sLeft.load(), 0.3);
     m.endBlock(44100.0, 512);
+    EXPECT_EQ(m.history.peakMax2sLeft.load(), 0.3);
+    EXPECT_EQ(m.history.peakMax2sRight.load(), 0.02);
     EXPECT_EQ(m.peakMax2sCountL(), 512);
 }
 

@@ -168,31 +168,42 @@ TEST_F(PluginFileTest, ProgramNamesThroughTheInterface)
     EXPECT_EQ(host.getProgram(), 0);
 }
 
-TEST_F(PluginFileTest, ProcessesBothPrecisions)
+TEST_F(PluginFileTest, BothPrecisionsGiveTheSameSoundOnceNarrowed)
 {
-    host.resume();
-    float inL[64], inR[64], outL[64] = {}, outR[64] = {};
-    for (int i = 0; i < 64; ++i) {
-        inL[i] = std::sin(i * 0.1f);
-        inR[i] = std::cos(i * 0.1f);
+    // A second instance of the same file takes the double entry.
+    VstHost other;
+    ASSERT_TRUE(other.load(kPluginFile)) << other.error();
+    other.open();
+    for (VstHost* h : {&host, &other}) {
+        h->setSampleRate(48000.0f);
+        h->setBlockSize(256);
+        h->resume();
     }
-    float* ins[2] = {inL, inR};
-    float* outs[2] = {outL, outR};
-    host.processReplacing(ins, outs, 64);
-    EXPECT_EQ(std::memcmp(inL, outL, sizeof inL), 0);
-    EXPECT_EQ(std::memcmp(inR, outR, sizeof inR), 0);
-
-    double dL[16], dR[16], oL[16] = {}, oR[16] = {};
-    for (int i = 0; i < 16; ++i) {
-        dL[i] = i;
-        dR[i] = -i;
+    float inL[256], inR[256], outL[256] = {}, outR[256] = {};
+    double dL[256], dR[256], oL[256] = {}, oR[256] = {};
+    for (int block = 0; block < 8; ++block) {
+        for (int i = 0; i < 256; ++i) {
+            inL[i] = 0.8f * std::sin((block * 256 + i) * 0.05f);
+            inR[i] = 0.5f * std::cos((block * 256 + i) * 0.03f);
+            dL[i] = inL[i];
+            dR[i] = inR[i];
+        }
+        float* ins[2] = {inL, inR};
+        float* outs[2] = {outL, outR};
+        host.processReplacing(ins, outs, 256);
+        double* dins[2] = {dL, dR};
+        double* douts[2] = {oL, oR};
+        other.processDoubleReplacing(dins, douts, 256);
+        for (int i = 0; i < 256; ++i) {
+            ASSERT_EQ(outL[i], static_cast<float>(oL[i])) << block << " " << i;
+            ASSERT_EQ(outR[i], static_cast<float>(oR[i])) << block << " " << i;
+            ASSERT_TRUE(std::isfinite(outL[i]));
+        }
     }
-    double* dins[2] = {dL, dR};
-    double* douts[2] = {oL, oR};
-    host.processDoubleReplacing(dins, douts, 16);
-    EXPECT_EQ(oL[15], 15.0);
-    EXPECT_EQ(oR[15], -15.0);
+    // The chain does work on the sound.
+    EXPECT_NE(std::memcmp(inL, outL, sizeof inL), 0);
     host.suspend();
+    other.suspend();
 }
 
 TEST_F(PluginFileTest, BadHostInputNeverCrashes)

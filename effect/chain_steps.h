@@ -1,0 +1,134 @@
+// The small pieces of the per-sample chain: the anti-denormal noise, the
+// one-pole band filter steps, the smoothing step of the control tick and the
+// output clipper. Free functions with no knowledge of the effect around them,
+// so that the loop reads top to bottom and each piece can be tested alone.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+// --- anti-denormal noise ---------------------------------------------------------
+
+// The three generators' seeds; they are never reset, so the noise runs on
+// across suspend and resume.
+constexpr std::uint32_t kNoiseSeed1 = 592;
+constexpr std::uint32_t kNoiseSeed2 = 153768;
+constexpr std::uint32_t kNoiseSeed3 = 1526;
+
+// 2^-32, rounded as the generator has always used it: it maps a word to 0..1.
+constexpr double kNoiseWordScale = 2.3283064365e-10;
+// About 340 dB below full scale: far below hearing, far above the subnormals.
+constexpr double kNoiseLevel = 1e-17;
+
+// Advances the three shift-register generators and returns their combined word.
+inline std::uint32_t nextNoiseWord(std::uint32_t& s1, std::uint32_t& s2, std::uint32_t& s3)
+{
+    s1 = ((((s1 << 9) ^ s1) << 4) >> 19) ^ (s1 << 13);
+    s2 = ((((s2 << 2) ^ s2) << 3) >> 12) ^ (s2 << 20);
+    s3 = ((((s3 << 6) ^ s3) << 1) >> 15) ^ (s3 << 17);
+    return s1 ^ s2 ^ s3;
+}
+
+// One noise value in -1e-17..1e-17; one value serves every point of a sample.
+inline double nextNoise(std::uint32_t& s1, std::uint32_t& s2, std::uint32_t& s3)
+{
+    const double u = static_cast<double>(nextNoiseWord(s1, s2, s3)) * kNoiseWordScale;
+    return kNoiseLevel * (2.0 * u - 1.0);
+}
+
+// --- one-pole band filters ---------------------------------------------------------
+
+// One channel's state of one band filter, carried from block to block.
+struct BandState {
+    double x1 = 0.0;  // previous input
+    double y1 = 0.0;  // previous output
+};
+
+inline double bandLowPass(BandState& s, double in, double a, double b)
+{
+    const double y = (in + s.x1) * a - b * s.y1;
+    s.x1 = in;
+    s.y1 = y;
+    return y;
+}
+
+// The noise enters the recursion: it is part of the stored output.
+inline double bandLowPass(BandState& s, double in, double a, double b, double noise)
+{
+    const double y = (in + s.x1) * a - b * s.y1 + noise;
+    s.x1 = in;
+    s.y1 = y;
+    return y;
+}
+
+inline double bandHighPass(BandState& s, double in, double a, double b)
+{
+    const double y = (in - s.x1) * a + b * s.y1;
+    s.x1 = in;
+    s.y1 = y;
+    return y;
+}
+
+inline double bandHighPass(BandState& s, double in, double a, double b, double noise)
+{
+    const double y = (in - s.x1) * a + b * s.y1 + noise;
+    s.x1 = in;
+    s.y1 = y;
+    return y;
+}
+
+// The stages behind the band saturators may turn a runaway into NaN; such a
+// result is dropped, from the output and from the recursion alike.
+inline double dropNaN(BandState& s, double y)
+{
+    if (std::isnan(y)) {
+        s.y1 = 0.0;
+        return 0.0;
+    }
+    return y;
+}
+
+// --- control tick -------------------------------------------------------------------
+
+// A smoothed value moves at most 2^-12 of the normalised range per tick, and
+// not at all once it is within 2^-24 (single precision's resolution near 1).
+constexpr double kSmoothingDeadBand = 5.960464477539063e-08;
+constexpr double kSmoothingMaxStep = 0.000244140625;
+
+// Answers whether the value moved.
+inline bool smoothTowards(double& smoothed, double target)
+{
+    const double d = target - smoothed;
+    if (std::fabs(d) < kSmoothingDeadBand)
+        return false;
+    smoothed = smoothed + (d > kSmoothingMaxStep ? kSmoothingMaxStep : d < -kSmoothingMaxStep ? -kSmoothingMaxStep : d);
+    return true;
+}
+
+// Samples between control ticks: four at 44.1 kHz, about 91 microseconds at any rate.
+// A rate a host set without a resume may be anything; below one sample (or not
+// a number, or beyond any sense) every sample ticks, as a period of 0 would.
+constexpr double kMaxTickPeriod = 1e6;
+
+inline int controlTickPeriod(double sampleRate)
+{
+    const double period = sampleRate * 4.0 / 44100.0;
+    return period >= 1.0 && period < kMaxTickPeriod ? static_cast<int>(period) : 1;
+}
+
+// --- output clipper ------------------------------------------------------------------
+
+// The cubic y - 0.15 y^3 is flat at |y| = 1.490526, where it reaches 0.993807;
+// beyond that the clipper holds its peak.
+constexpr double kClipKnee = 1.490526;
+constexpr double kClipPeak = 0.993807;
+constexpr double kClipCubic = -0.15;
+
+inline double outputClip(double y)
+{
+    if (y >= kClipKnee)
+        return kClipPeak;
+    if (y <= -kClipKnee)
+        return -kClipPeak;
+    return y + y * kClipCubic * y * y;  // a NaN stays NaN
+}
