@@ -1,0 +1,158 @@
+// A Digidesign host stand-in: opens a wrapper bundle through its entry
+// points, lists its effect types, instantiates them with mono, stereo or
+// side-chain connections, renders real-time calls and offline passes, moves
+// controls, logs automation, saves and restores chunks and pumps idle.
+#pragma once
+
+#include "HostInterface.h"
+#include "PlugInChunk.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dpl {
+
+struct TypeListing
+{
+    std::string name;
+    OSType typeCode = 0;
+    OSType productCode = 0;
+    OSType manufacturerCode = 0;
+    int32_t kind = 0;
+    int32_t inputStem = 0;
+    int32_t outputStem = 0;
+    int32_t numInputs = 0;
+    int32_t numOutputs = 0;
+    std::vector<int32_t> gestaltSelectors;
+    std::map<int32_t, int32_t> gestaltAnswers; // every selector 0..63 the type answers
+};
+
+struct AutomationEntry
+{
+    IEffectProcess* process;
+    long index;
+    int32_t value;
+};
+
+enum class Connections
+{
+    Mono,
+    Stereo,
+    MonoWithSideChain,
+    StereoWithSideChain,
+};
+
+class DplHost;
+
+// One instantiated effect with the host's buffers.
+class Instance
+{
+public:
+    ~Instance();
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    IEffectProcess* Process() const { return process_; }
+    int32_t NumInputs() const { return static_cast<int32_t>(inputs_.size()); }
+    int32_t NumOutputs() const { return static_cast<int32_t>(outputs_.size()); }
+
+    // One host render call: inputs[c] are copied into the host's buffers
+    // (missing channels stay silent); answers the produced samples per output.
+    std::vector<std::vector<float>> Render(const std::vector<std::vector<float>>& inputs, long frames,
+                                           const std::vector<float>* sideChain = nullptr, long* produced = nullptr);
+
+    int32_t SetControl(long index, int32_t value);
+    int32_t GetControl(long index) const;
+    std::string ControlName(long index, long maxChars = 31) const;
+    std::string ControlText(long index, long maxChars = 31) const;
+
+    // The whole chunk record (header and data); empty on failure.
+    std::vector<unsigned char> SaveChunk(OSType code) const;
+    int32_t RestoreChunk(OSType code, std::vector<unsigned char> chunk);
+
+private:
+    friend class DplHost;
+    explicit Instance(IEffectProcess* process);
+    void Connect(const std::vector<std::vector<float>>& buffers);
+
+    IEffectProcess* process_;
+    std::vector<std::vector<float>> inputs_;
+    std::vector<std::vector<float>> outputs_;
+    std::vector<float> sideChain_;
+    bool hasSideChain_ = false;
+};
+
+class DplHost : public HostServices
+{
+public:
+    DplHost();
+    ~DplHost();
+    DplHost(const DplHost&) = delete;
+    DplHost& operator=(const DplHost&) = delete;
+
+    // Opens the bundle folder ("Qeb X.dpm"); answers NewMachOPlugIn's code,
+    // or kPlugInErrUnexpected when the bundle's code cannot be loaded.
+    int32_t Open(const std::string& bundleFolder);
+    // Releases every instance, closes the group and unloads the bundle's code.
+    void Close();
+    bool IsOpen() const { return group_ != nullptr; }
+    IProcessGroup* Group() const { return group_; }
+    const std::string& LoadError() const { return loadError_; }
+    // The path of the bundle's code, as dlopen was given it.
+    const std::string& ExecutablePath() const { return executablePath_; }
+
+    std::string GroupName(long maxChars = 63) const;
+    std::string ManufacturerName(long maxChars = 63) const;
+    std::vector<TypeListing> ListTypes() const;
+
+    // Null on failure; code receives the type's answer.
+    Instance* Instantiate(long typeIndex, Connections connections, int32_t* code = nullptr);
+    void Release(Instance* instance);
+
+    // ---- what the host answers ---------------------------------------------
+    void SetSampleRate(int32_t rate) { sampleRate_ = rate; }
+    // Without an entry, FicGestalt fails with kFicErrNoGestalt.
+    void SetGestaltAnswer(OSType selector, int32_t answer) { gestalts_[selector] = answer; }
+    void ForgetGestalt(OSType selector) { gestalts_.erase(selector); }
+    // A value below 1 is answered as it is (an error code or nothing usable).
+    void SetMaximumRTASQuantum(int32_t quantum) { quantum_ = quantum; }
+    // With automation off, control changes go straight to the process.
+    void SetAutomation(bool on) { automation_ = on; }
+    const std::vector<AutomationEntry>& AutomationLog() const { return automationLog_; }
+    void ClearAutomationLog() { automationLog_.clear(); }
+    void SetEventHook(std::function<void()> hook) { eventHook_ = std::move(hook); }
+    int RunEventsCount() const { return runEventsCount_; }
+    // Idle to every instance, then the event hook.
+    void PumpIdle();
+
+    // ---- HostServices ------------------------------------------------------
+    int32_t Gestalt(OSType selector, int32_t* answer) override;
+    int32_t GetMaximumRTASQuantum() override { return quantum_; }
+    int32_t GetSampleRate() override { return sampleRate_; }
+    bool AutomateControl(IEffectProcess* process, long index, int32_t value) override;
+    void RunEvents() override;
+
+private:
+    void* handle_ = nullptr;
+    IProcessGroup* group_ = nullptr;
+    CloseMachOPlugInProc close_ = nullptr;
+    std::string loadError_;
+    std::string executablePath_;
+    std::vector<std::unique_ptr<Instance>> instances_;
+    int32_t sampleRate_ = 44100;
+    std::map<OSType, int32_t> gestalts_;
+    int32_t quantum_ = kFicErrNoQuantum;
+    bool automation_ = true;
+    std::vector<AutomationEntry> automationLog_;
+    std::function<void()> eventHook_;
+    int runEventsCount_ = 0;
+};
+
+// "QCLs" for a four-character code.
+std::string CodeText(OSType code);
+
+} // namespace dpl

@@ -1,0 +1,108 @@
+#include "WrapperTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+size_t gRow = 0;
+
+} // namespace
+
+const ProductRow& BuildProduct()
+{
+    return kProducts[gRow];
+}
+
+namespace wrappertest {
+
+void SetProductRow(size_t row)
+{
+    gRow = row < kNumProducts ? row : 0;
+}
+
+TempBundle::TempBundle(const std::string& product) : product_(product)
+{
+    char pattern[] = "/tmp/qeb-wrapper-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    root_ = made ? made : "/tmp";
+    folder_ = root_ / (product + ".dpm");
+    std::filesystem::create_directories(folder_ / "Contents" / "x86_64-linux");
+    std::filesystem::create_directories(Resources());
+}
+
+TempBundle::~TempBundle()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+}
+
+void TempBundle::PlaceHosted(const std::filesystem::path& sharedObject) const
+{
+    std::filesystem::create_symlink(sharedObject, HostedPath());
+}
+
+void TempBundle::PlaceHostedFolder(const std::filesystem::path& sharedObject) const
+{
+    const auto folder = HostedPath() / "Contents" / "x86_64-linux";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink(sharedObject, folder / (product_ + ".so"));
+}
+
+void TempBundle::PlaceHostedText(const std::string& text) const
+{
+    std::ofstream(HostedPath()) << text;
+}
+
+void TempBundle::PlaceWrapper(const std::filesystem::path& module) const
+{
+    std::filesystem::create_symlink(module, folder_ / "Contents" / "x86_64-linux" / (product_ + ".so"));
+}
+
+void TempBundle::RemoveResources() const
+{
+    std::filesystem::remove_all(Resources());
+}
+
+MockVst::MockVst()
+{
+    handle_ = dlopen(QEB_MOCK_VST, RTLD_NOW | RTLD_LOCAL);
+    if (!handle_)
+        ADD_FAILURE() << "cannot load the mock plug-in: " << dlerror();
+    else {
+        state_ = reinterpret_cast<MockVstStateProc>(dlsym(handle_, "QebMockVstState"))();
+        reinterpret_cast<MockVstResetProc>(dlsym(handle_, "QebMockVstReset"))();
+        askHost_ = reinterpret_cast<MockVstAskHostProc>(dlsym(handle_, "QebMockVstAskHost"));
+    }
+}
+
+MockVst::~MockVst()
+{
+    Release();
+}
+
+void MockVst::Release()
+{
+    if (handle_)
+        dlclose(handle_);
+    handle_ = nullptr;
+}
+
+bool MockIsLoaded()
+{
+    void* handle = dlopen(QEB_MOCK_VST, RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+        return false;
+    dlclose(handle);
+    return true;
+}
+
+std::filesystem::path BuildModule(const std::string& product)
+{
+    return std::filesystem::path(QEB_BUNDLES_DIR) / (product + ".dpm") / "Contents" / "x86_64-linux" /
+           (product + ".so");
+}
+
+} // namespace wrappertest

@@ -1,0 +1,217 @@
+#include "MockVst.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+MockVstState& State()
+{
+    static MockVstState state;
+    return state;
+}
+
+MockEffect* EffectOf(AEffect* effect)
+{
+    return static_cast<MockEffect*>(effect->object);
+}
+
+void Log(MockCall::Kind kind, int32_t opcode, int32_t index, intptr_t value, float opt)
+{
+    State().calls.push_back({kind, opcode, index, value, opt});
+}
+
+void Ask(AEffect* effect, MockHostQuery& query)
+{
+    char buffer[256] = {};
+    void* ptr = query.nullPtr ? nullptr : !query.text.empty() ? const_cast<char*>(query.text.c_str()) : buffer;
+    query.answer = State().host(effect, query.opcode, query.index, query.value, ptr, query.opt);
+    if (!query.nullPtr && query.text.empty())
+        query.written = buffer;
+}
+
+void WriteText(char* out, const std::string& text, size_t limit)
+{
+    const MockVstState& state = State();
+    const std::string& shown = state.overlongText.empty() ? text : state.overlongText;
+    const size_t length = state.overlongText.empty() ? std::min(shown.size(), limit) : shown.size();
+    std::memcpy(out, shown.data(), length);
+    out[length] = '\0';
+}
+
+VstIntPtr VSTCALLBACK Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                 float opt)
+{
+    MockVstState& state = State();
+    MockEffect* mock = EffectOf(effect);
+    Log(MockCall::Dispatch, opcode, index, value, opt);
+    const bool validParam = index >= 0 && index < static_cast<VstInt32>(mock->params.size());
+    switch (opcode) {
+    case effOpen:
+        ++state.liveEffects;
+        state.resvd1SeenDuringOpen = effect->resvd1;
+        for (auto& query : state.queriesDuringOpen)
+            Ask(effect, query);
+        for (const auto& [param, automated] : state.automateDuringOpen)
+            state.host(effect, audioMasterAutomate, param, 0, nullptr, automated);
+        return 0;
+    case effClose:
+        --state.liveEffects;
+        return 0;
+    case effGetProgram:
+        return mock->program;
+    case effSetProgram:
+        if (value >= 0 && value < static_cast<VstIntPtr>(mock->programNames.size()))
+            mock->program = static_cast<int32_t>(value);
+        return 0;
+    case effGetProgramName:
+        if (ptr && !mock->programNames.empty())
+            WriteText(static_cast<char*>(ptr), mock->programNames[static_cast<size_t>(mock->program)], 24);
+        return 0;
+    case effSetProgramName:
+        if (ptr && !mock->programNames.empty())
+            mock->programNames[static_cast<size_t>(mock->program)] = static_cast<const char*>(ptr);
+        return 0;
+    case effGetParamLabel:
+        if (ptr && validParam)
+            WriteText(static_cast<char*>(ptr), "dB", 8);
+        return 0;
+    case effGetParamName:
+        if (ptr && validParam)
+            WriteText(static_cast<char*>(ptr), "Param" + std::to_string(index), 8);
+        return 0;
+    case effGetParamDisplay:
+        if (ptr && validParam) {
+            std::string text;
+            if (static_cast<size_t>(index) < state.displays.size() && !state.displays[static_cast<size_t>(index)].empty())
+                text = state.displays[static_cast<size_t>(index)];
+            else {
+                char number[32];
+                std::snprintf(number, sizeof number, "%.2f", mock->params[static_cast<size_t>(index)]);
+                text = number;
+            }
+            WriteText(static_cast<char*>(ptr), text, 8);
+        }
+        return 0;
+    case effGetChunk:
+        if (!(effect->flags & effFlagsProgramChunks) || !ptr)
+            return 0;
+        *static_cast<void**>(ptr) = mock->chunk.empty() ? nullptr : mock->chunk.data();
+        return static_cast<VstIntPtr>(mock->chunk.size());
+    case effSetChunk:
+        if (ptr && value >= 0)
+            mock->chunk.assign(static_cast<const uint8_t*>(ptr), static_cast<const uint8_t*>(ptr) + value);
+        return 0;
+    case effEditGetRect:
+        if (ptr && (effect->flags & effFlagsHasEditor)) {
+            static ERect rect {0, 0, 150, 300};
+            *static_cast<ERect**>(ptr) = &rect;
+            return 1;
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void VSTCALLBACK SetParameter(AEffect* effect, VstInt32 index, float value)
+{
+    Log(MockCall::SetParameter, 0, index, 0, value);
+    MockEffect* mock = EffectOf(effect);
+    if (index >= 0 && index < static_cast<VstInt32>(mock->params.size()))
+        mock->params[static_cast<size_t>(index)] = value;
+}
+
+float VSTCALLBACK GetParameter(AEffect* effect, VstInt32 index)
+{
+    Log(MockCall::GetParameter, 0, index, 0, 0.0f);
+    MockEffect* mock = EffectOf(effect);
+    if (index >= 0 && index < static_cast<VstInt32>(mock->params.size()))
+        return mock->params[static_cast<size_t>(index)];
+    return 0.0f;
+}
+
+void VSTCALLBACK ProcessReplacing(AEffect* effect, float** inputs, float** outputs, VstInt32 frames)
+{
+    MockVstState& state = State();
+    Log(MockCall::Process, 0, 0, frames, 0.0f);
+    MockEffect* mock = EffectOf(effect);
+    const int32_t channels = std::max(effect->numInputs, effect->numOutputs);
+    state.maxPointersChecked = std::max(state.maxPointersChecked, channels);
+    for (int32_t c = 0; c < channels; ++c) {
+        float* in = inputs[c];
+        float* out = outputs[c];
+        for (VstInt32 i = 0; i < frames; ++i) {
+            const float sample = in[i];
+            if (!state.pureDelay) {
+                out[i] = sample * 0.5f;
+                continue;
+            }
+            if (mock->delay.empty() || mock->delay[0].empty()) {
+                out[i] = sample;
+                continue;
+            }
+            auto& line = mock->delay[static_cast<size_t>(c)];
+            const size_t position = (mock->delayPosition + static_cast<size_t>(i)) % line.size();
+            out[i] = line[position];
+            line[position] = sample;
+        }
+    }
+    if (!mock->delay.empty() && !mock->delay[0].empty())
+        mock->delayPosition = (mock->delayPosition + static_cast<size_t>(frames)) % mock->delay[0].size();
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMasterCallback host)
+{
+    MockVstState& state = State();
+    ++state.mainCalls;
+    state.host = host;
+    auto mock = std::make_unique<MockEffect>();
+    AEffect& effect = mock->effect;
+    effect.magic = state.magic;
+    effect.dispatcher = state.nullDispatcher ? nullptr : Dispatcher;
+    effect.setParameter = SetParameter;
+    effect.getParameter = GetParameter;
+    effect.processReplacing = ProcessReplacing;
+    effect.numPrograms = state.numPrograms;
+    effect.numParams = state.numParams;
+    effect.numInputs = state.numInputs;
+    effect.numOutputs = state.numOutputs;
+    effect.flags = state.flags;
+    effect.initialDelay = state.latency;
+    effect.uniqueID = vstFourCC('M', 'o', 'c', 'k');
+    effect.object = mock.get();
+    mock->params.assign(static_cast<size_t>(std::max(state.numParams, 0)), 0.25f);
+    for (int32_t p = 0; p < state.numPrograms; ++p)
+        mock->programNames.push_back("Program " + std::to_string(p));
+    const int32_t channels = std::max({state.numInputs, state.numOutputs, 0});
+    if (state.latency > 0)
+        mock->delay.assign(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(state.latency)));
+    mock->chunk = state.chunk;
+    for (auto& query : state.queriesDuringMain)
+        Ask(&effect, query);
+    state.effects.push_back(std::move(mock));
+    return state.returnNull ? nullptr : &effect;
+}
+
+extern "C" __attribute__((visibility("default"))) MockVstState* QebMockVstState()
+{
+    return &State();
+}
+
+extern "C" __attribute__((visibility("default"))) void QebMockVstReset()
+{
+    State() = MockVstState {};
+}
+
+extern "C" __attribute__((visibility("default"))) intptr_t QebMockVstAskHost(int n, MockHostQuery* query)
+{
+    MockVstState& state = State();
+    if (n < 0 || n >= static_cast<int>(state.effects.size()) || !state.host)
+        return 0;
+    Ask(&state.effects[static_cast<size_t>(n)]->effect, *query);
+    return query->answer;
+}

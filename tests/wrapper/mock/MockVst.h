@@ -1,0 +1,103 @@
+// A VST 2.x plug-in for the loader's tests. Tests find its state with dlsym
+// ("QebMockVstState"), configure it before the plug-in is made, and read the
+// calls it received and the answers its host gave it.
+#pragma once
+
+#include "vst2_abi.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct MockCall
+{
+    enum Kind
+    {
+        Dispatch,
+        SetParameter,
+        GetParameter,
+        Process,
+    };
+    Kind kind;
+    int32_t opcode; // dispatcher opcode
+    int32_t index;
+    intptr_t value; // frames for Process
+    float opt;
+};
+
+// A request the plug-in makes of its host, and what the host answered.
+struct MockHostQuery
+{
+    MockHostQuery(int32_t opcodeAsked, int32_t indexAsked = 0, intptr_t valueAsked = 0)
+        : opcode(opcodeAsked), index(indexAsked), value(valueAsked)
+    {
+    }
+
+    int32_t opcode;
+    int32_t index = 0;
+    intptr_t value = 0;
+    std::string text;    // handed as ptr when not empty (canDo); else a 256-byte buffer
+    float opt = 0.0f;
+    bool nullPtr = false;
+    intptr_t answer = 0; // filled in
+    std::string written; // what the host wrote into the buffer
+};
+
+struct MockEffect
+{
+    AEffect effect {};
+    std::vector<float> params;
+    int32_t program = 0;
+    std::vector<std::string> programNames;
+    std::vector<std::vector<float>> delay; // per channel, latency samples
+    size_t delayPosition = 0;
+    std::vector<uint8_t> chunk;
+};
+
+struct MockVstState
+{
+    // ---- read when VSTPluginMain runs --------------------------------------
+    int32_t numParams = 3;
+    int32_t numPrograms = 2;
+    int32_t numInputs = 2;
+    int32_t numOutputs = 2;
+    int32_t latency = 0;
+    int32_t flags = effFlagsCanReplacing;
+    int32_t magic = kEffectMagic;
+    bool returnNull = false;
+    bool nullDispatcher = false;
+    // Output = input delayed by latency samples; otherwise output = input / 2.
+    bool pureDelay = false;
+    std::vector<uint8_t> chunk;        // handed out by effGetChunk when programs are chunks
+    std::vector<std::string> displays; // per parameter; "%.2f" of the value where missing
+    std::string overlongText;          // when set, every text request gets it instead
+    std::vector<MockHostQuery> queriesDuringMain;
+    std::vector<MockHostQuery> queriesDuringOpen;
+    // Automation the plug-in sends from effOpen: (index, value).
+    std::vector<std::pair<int32_t, float>> automateDuringOpen;
+
+    // ---- what happened -----------------------------------------------------
+    std::vector<MockCall> calls;
+    std::vector<std::unique_ptr<MockEffect>> effects;
+    audioMasterCallback host = nullptr;
+    int32_t mainCalls = 0;
+    int32_t liveEffects = 0; // opened and not yet closed
+    int32_t maxPointersChecked = 0; // channels processReplacing walked
+    VstIntPtr resvd1SeenDuringOpen = 0;
+
+    // Dispatcher calls only, in order.
+    std::vector<int32_t> DispatchOpcodes() const
+    {
+        std::vector<int32_t> list;
+        for (const auto& call : calls)
+            if (call.kind == MockCall::Dispatch)
+                list.push_back(call.opcode);
+        return list;
+    }
+};
+
+using MockVstStateProc = MockVstState* (*)();
+using MockVstResetProc = void (*)();
+// Asks the host through the callback the plug-in got, for effect number n.
+using MockVstAskHostProc = intptr_t (*)(int n, MockHostQuery* query);
