@@ -128,9 +128,7 @@ CPluginWrapper::~CPluginWrapper()
     FreeChannelBuffers();
     --gInstanceCount;
     visibilityTimer_.Invalidate();
-    if (resourceMap_ >= 0)
-        qeb::os::CloseBundleResourceMap(resourceMap_);
-    bundle_.reset();
+    ReleaseBundle();
     delete processEvents_;
     delete pendingEvents_;
 }
@@ -146,6 +144,7 @@ void CPluginWrapper::LoadPlugin(const char*)
 {
     if (loaded_)
         UnloadPlugin();
+    ReleaseBundle(); // what a load without an accepted effect left behind
     const qeb::os::ResourceRef savedResources = qeb::os::CurResFile();
 
     // The path is made only from the bundle's own folder and this build's
@@ -214,6 +213,11 @@ void CPluginWrapper::UnloadPlugin()
     ForgetEffect();
     loaded_ = false;
     stateChange_.store(0);
+    ReleaseBundle();
+}
+
+void CPluginWrapper::ReleaseBundle()
+{
     // Each wrapper holds its own reference on the executable, so the code goes
     // away with the last wrapper that loaded it.
     if (resourceMap_ >= 0) {
@@ -251,10 +255,14 @@ void CPluginWrapper::SetSampleRate(float rate)
 {
     if (!(rate >= kLowestSampleRate && rate <= kHighestSampleRate))
         rate = kOpenSampleRate;
+    // No render may be inside the plug-in while its rate changes.
+    stateChange_.store(1);
+    WaitWhileInProcess();
     sampleRate_ = static_cast<int32_t>(rate);
     timeInfo_.sampleRate = rate;
     if (effect_)
         RawDispatch(effSetSampleRate, 0, 0, nullptr, rate);
+    stateChange_.store(0);
 }
 
 void CPluginWrapper::SetBlockSize(long size)
@@ -363,15 +371,18 @@ void CPluginWrapper::Resume()
     if (!effect_)
         return;
     RawDispatch(effMainsChanged, 1, 1, nullptr, 0.0f);
-    resumed_ = true;
+    resumed_.store(true);
 }
 
 void CPluginWrapper::Suspend()
 {
     if (!effect_)
         return;
+    // Lowered before the wait, so that the plug-in is switched off only once
+    // no render is inside it, and none enters until the next Resume.
+    resumed_.store(false);
+    WaitWhileInProcess();
     RawDispatch(effMainsChanged, 0, 0, nullptr, 0.0f);
-    resumed_ = false;
 }
 
 void CPluginWrapper::LockEvents()
@@ -405,12 +416,12 @@ void CPluginWrapper::AddMidiEvent(unsigned char status, unsigned char data1, uns
     UnlockEvents();
 }
 
-void CPluginWrapper::Process(float** buffers, long frames)
+bool CPluginWrapper::Process(float** buffers, long frames)
 {
     inProcess_.store(true);
-    if (stateChange_.load() != 0 || !effect_ || !buffers || frames <= 0) {
+    if (stateChange_.load() != 0 || !resumed_.load() || !effect_ || !buffers || frames <= 0) {
         inProcess_.store(false);
-        return;
+        return false;
     }
     LockEvents();
     std::swap(processEvents_, pendingEvents_);
@@ -425,7 +436,7 @@ void CPluginWrapper::Process(float** buffers, long frames)
     if (needsOwn && channelBuffers_.size() < pointers) {
         processEvents_->list->numEvents = 0;
         inProcess_.store(false);
-        return;
+        return false;
     }
     const long piece = needsOwn ? ChannelBufferLength() : frames;
     for (long done = 0; done < frames; done += piece) {
@@ -436,6 +447,7 @@ void CPluginWrapper::Process(float** buffers, long frames)
     }
     processEvents_->list->numEvents = 0;
     inProcess_.store(false);
+    return true;
 }
 
 float CPluginWrapper::RawGetParameter(long index)

@@ -47,7 +47,7 @@ public:
     void Suspend() override;
     void AddMidiEvent(unsigned char status, unsigned char data1, unsigned char data2, unsigned char data3,
                       long deltaFrames) override;
-    void Process(float** buffers, long frames) override;
+    bool Process(float** buffers, long frames) override;
     void GetStateSize(long* size) override;
     void SaveState(void* buffer) override;
     void RestoreState(void* data, long size) override;
@@ -77,7 +77,7 @@ public:
     CPluginWrapperCallback* GetCallback() const { return callback_; }
     bool IsInitialized() const { return initialized_; }
     bool IsLoaded() const { return loaded_; }
-    bool IsResumed() const { return resumed_; }
+    bool IsResumed() const { return resumed_.load(); }
     // 0 until set.
     int32_t GetSampleRateValue() const { return sampleRate_; }
     int32_t GetCurrentProgram() const { return currentProgram_; }
@@ -107,6 +107,7 @@ public:
 private:
     struct EventList; // a VstEvents with room for kMaxEvents pointers, and the events
     void ForgetEffect();
+    void ReleaseBundle();
     void GetText(long opcode, long index, char* text);
     void LockEvents();
     void UnlockEvents();
@@ -119,7 +120,8 @@ private:
     std::atomic<bool> inProcess_ {false};
     bool loaded_ = false;
     bool editorOpen_ = false;
-    bool resumed_ = false;
+    // Read by the render thread: Process leaves a suspended plug-in alone.
+    std::atomic<bool> resumed_ {false};
     bool initialized_ = false;
     AEffect* effect_ = nullptr;
     AEffectDispatcherProc dispatcher_ = nullptr;

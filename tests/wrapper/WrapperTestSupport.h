@@ -2,6 +2,8 @@
 // plug-in's state, and the product row the test program plays.
 #pragma once
 
+#include "DplHost.h"
+#include "CPluginWrapperCallback.h"
 #include "MockVst.h"
 #include "Products.h"
 
@@ -9,8 +11,23 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace wrappertest {
+
+// Counts what the hosted plug-in asked of its process.
+class RecordingCallback : public CPluginWrapperCallback
+{
+public:
+    void MasterIdle() override { ++idles; }
+    void ParameterAutomated(long index, float value) override { automated.emplace_back(index, value); }
+    void UpdateDisplay() override { ++updates; }
+
+    int idles = 0;
+    int updates = 0;
+    std::vector<std::pair<long, float>> automated;
+};
 
 // The row BuildProduct() answers in this test program.
 void SetProductRow(size_t row);
@@ -68,5 +85,32 @@ private:
 bool MockIsLoaded();
 
 std::filesystem::path BuildModule(const std::string& product);
+
+// Types of every build, in the order the group lists them.
+enum TypeIndex : long
+{
+    kMonoType = 0,
+    kStereoType = 1,
+    kAudioSuiteType = 2,
+};
+
+// A build's own module in a bundle that hosts the mock, opened in the host
+// stand-in. Configure the mock before Make.
+class HostedMock
+{
+public:
+    explicit HostedMock(const std::string& product = "Qeb Brightwick2");
+    bool Open();
+    // Null (and a test failure) when the type cannot be made.
+    dpl::Instance* Make(long type, dpl::Connections connections);
+    // Frames of every processReplacing since the mock's log was cleared.
+    std::vector<int64_t> ProcessSizes() const;
+    // The block size the process announced to the plug-in (its last).
+    int64_t AnnouncedBlockSize() const;
+
+    MockVst mock;
+    TempBundle bundle;
+    dpl::DplHost host;
+};
 
 } // namespace wrappertest

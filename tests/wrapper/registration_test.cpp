@@ -100,6 +100,15 @@ TEST_P(RegistrationTest, EveryTypeMakesAProcessThatHostsTheBuildsPlugin)
         // Master bypass, then one control per parameter of the mock.
         EXPECT_EQ(instance->Process()->HostGetNumControls(), 1 + 3);
         EXPECT_EQ(instance->Process()->HostGetMasterBypassControl(), 1);
+        // Real-time calls and offline passes alike reach the plug-in in
+        // pieces of the 32 samples it was told.
+        mock->calls.clear();
+        instance->Render({std::vector<float>(100, 1.0f), std::vector<float>(100, 1.0f)}, 100);
+        std::vector<int64_t> sizes;
+        for (const auto& call : mock->calls)
+            if (call.kind == MockCall::Process)
+                sizes.push_back(call.value);
+        EXPECT_EQ(sizes, (std::vector<int64_t> {32, 32, 32, 4})) << i;
     }
     EXPECT_EQ(mock->liveEffects, 3);
     host.Close();

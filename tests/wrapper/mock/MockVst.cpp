@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -20,6 +21,7 @@ MockEffect* EffectOf(AEffect* effect)
 
 void Log(MockCall::Kind kind, int32_t opcode, int32_t index, intptr_t value, float opt)
 {
+    std::lock_guard guard(State().logLock);
     State().calls.push_back({kind, opcode, index, value, opt});
 }
 
@@ -51,6 +53,7 @@ VstIntPtr VSTCALLBACK Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 inde
     switch (opcode) {
     case effOpen:
         ++state.liveEffects;
+        mock->open = true;
         state.resvd1SeenDuringOpen = effect->resvd1;
         for (auto& query : state.queriesDuringOpen)
             Ask(effect, query);
@@ -59,6 +62,7 @@ VstIntPtr VSTCALLBACK Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 inde
         return 0;
     case effClose:
         --state.liveEffects;
+        mock->open = false;
         return 0;
     case effGetProgram:
         return mock->program;
@@ -145,15 +149,34 @@ float VSTCALLBACK GetParameter(AEffect* effect, VstInt32 index)
 void VSTCALLBACK ProcessReplacing(AEffect* effect, float** inputs, float** outputs, VstInt32 frames)
 {
     MockVstState& state = State();
-    Log(MockCall::Process, 0, 0, frames, 0.0f);
+    if (state.logProcess)
+        Log(MockCall::Process, 0, 0, frames, 0.0f);
+    ++state.processCalls;
+    state.largestProcess = std::max<int64_t>(state.largestProcess, frames);
+    if (state.processHook)
+        state.processHook(state.processHookData);
     MockEffect* mock = EffectOf(effect);
+    if (!mock->open)
+        ++state.processWhileClosed;
     const int32_t channels = std::max(effect->numInputs, effect->numOutputs);
     state.maxPointersChecked = std::max(state.maxPointersChecked, channels);
+    for (int32_t c = 0; c < channels && c < 8; ++c)
+        state.firstInputs[c] = frames > 0 ? inputs[c][0] : 0.0f;
+    if (frames > 0) {
+        std::lock_guard guard(state.logLock);
+        state.firstInputSamples.clear();
+        for (int32_t c = 0; c < channels; ++c)
+            state.firstInputSamples.push_back(inputs[c][0]);
+    }
     for (int32_t c = 0; c < channels; ++c) {
         float* in = inputs[c];
         float* out = outputs[c];
         for (VstInt32 i = 0; i < frames; ++i) {
             const float sample = in[i];
+            if (state.markChannels) {
+                out[i] = sample + 1000.0f * static_cast<float>(c + 1);
+                continue;
+            }
             if (!state.pureDelay) {
                 out[i] = sample * 0.5f;
                 continue;
@@ -214,7 +237,9 @@ extern "C" __attribute__((visibility("default"))) MockVstState* QebMockVstState(
 
 extern "C" __attribute__((visibility("default"))) void QebMockVstReset()
 {
-    State() = MockVstState {};
+    MockVstState& state = State();
+    state.~MockVstState();
+    new (&state) MockVstState;
 }
 
 extern "C" __attribute__((visibility("default"))) intptr_t QebMockVstAskHost(int n, MockHostQuery* query)

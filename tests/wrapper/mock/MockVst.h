@@ -5,7 +5,9 @@
 
 #include "vst2_abi.h"
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +55,7 @@ struct MockEffect
     std::vector<std::vector<float>> delay; // per channel, latency samples
     size_t delayPosition = 0;
     std::vector<uint8_t> chunk;
+    std::atomic<bool> open {false}; // between effOpen and effClose
 };
 
 struct MockVstState
@@ -69,6 +72,14 @@ struct MockVstState
     bool nullDispatcher = false;
     // Output = input delayed by latency samples; otherwise output = input / 2.
     bool pureDelay = false;
+    // Output of channel c = input + 1000 (c + 1), so tests see which channel
+    // carried what (wins over pureDelay).
+    bool markChannels = false;
+    // Process calls are logged unless this is false (a log entry allocates).
+    bool logProcess = true;
+    // Called inside every processReplacing, on the caller's thread.
+    void (*processHook)(void* data) = nullptr;
+    void* processHookData = nullptr;
     std::vector<uint8_t> chunk;        // handed out by effGetChunk when programs are chunks
     std::vector<std::string> displays; // per parameter; "%.2f" of the value where missing
     std::string overlongText;          // when set, every text request gets it instead
@@ -95,11 +106,18 @@ struct MockVstState
     int32_t mainCalls = 0;
     int32_t liveEffects = 0; // opened and not yet closed
     int32_t maxPointersChecked = 0; // channels processReplacing walked
+    float firstInputs[8] = {};      // sample 0 of each channel at the last processReplacing
+    int64_t processCalls = 0;
+    int64_t largestProcess = 0;     // the most frames of any processReplacing
     VstIntPtr resvd1SeenDuringOpen = 0;
+    std::atomic<int32_t> processWhileClosed {0};
+    std::vector<float> firstInputSamples; // of the last processReplacing, per channel
+    std::mutex logLock; // the render thread logs too
 
     // Dispatcher calls only, in order.
-    std::vector<int32_t> DispatchOpcodes() const
+    std::vector<int32_t> DispatchOpcodes()
     {
+        std::lock_guard guard(logLock);
         std::vector<int32_t> list;
         for (const auto& call : calls)
             if (call.kind == MockCall::Dispatch)
