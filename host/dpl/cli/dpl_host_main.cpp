@@ -1,7 +1,9 @@
 // dpl-host: opens a wrapper bundle as a Digidesign host would and shows what
 // it offers; optionally instantiates a type, moves controls, renders a test
-// tone, pumps idle and saves or restores the state chunk.
+// tone, pumps idle and saves or restores the state chunk, and shows the
+// wrapped plug-in's editor beside a host window on the X display.
 #include "DplHost.h"
+#include "EditorSession.h"
 
 #include <cmath>
 #include <cstdio>
@@ -25,7 +27,9 @@ int Usage()
     std::fprintf(stderr,
                  "usage: dpl-host BUNDLE.dpm [--type N] [--side-chain] [--rate HZ] [--quantum SAMPLES]\n"
                  "                [--set CONTROL=VALUE]... [--render FRAMES] [--idle COUNT]\n"
-                 "                [--save-chunk FILE] [--restore-chunk FILE]\n");
+                 "                [--save-chunk FILE] [--restore-chunk FILE] [--editor SECONDS]\n"
+                 "--editor shows the plug-in's editor beside a host window for SECONDS, or until\n"
+                 "the host window is closed when SECONDS is 0\n");
     return 2;
 }
 
@@ -70,6 +74,28 @@ double Rms(const std::vector<float>& samples)
     return samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
 }
 
+int ShowEditor(dpl::DplHost& host, dpl::Instance& instance, const std::string& name, double seconds)
+{
+    std::string error;
+    const auto session = dpl::EditorSession::Open(instance, "dpl-host: " + name, &error);
+    if (!session) {
+        std::fprintf(stderr, "dpl-host: %s\n", error.c_str());
+        return 1;
+    }
+    const qeb::os::WindowRect& h = session->HostWindow()->Bounds();
+    std::printf("host window %dx%d at %d,%d\n", h.Width(), h.Height(), h.left, h.top);
+    if (const qeb::os::Window* editor = session->EditorWindow()) {
+        const qeb::os::WindowRect& e = editor->Bounds();
+        std::printf("editor window %dx%d at %d,%d (X11 window 0x%lx)\n", e.Width(), e.Height(), e.left, e.top,
+                    static_cast<unsigned long>(editor->NativeHandle()));
+    } else {
+        std::printf("no editor window\n");
+    }
+    std::fflush(stdout);
+    session->Run(host, seconds);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -84,6 +110,7 @@ int main(int argc, char** argv)
     std::vector<std::pair<long, int32_t>> sets;
     std::string saveFile;
     std::string restoreFile;
+    double editorSeconds = -1.0;
     dpl::DplHost host;
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
@@ -112,6 +139,8 @@ int main(int argc, char** argv)
             saveFile = argv[++i];
         else if (option == "--restore-chunk" && hasValue)
             restoreFile = argv[++i];
+        else if (option == "--editor" && hasValue)
+            editorSeconds = std::strtod(argv[++i], nullptr);
         else
             return Usage();
     }
@@ -184,5 +213,7 @@ int main(int argc, char** argv)
                                                          static_cast<std::streamsize>(chunk.size()));
         std::printf("saved '%s' %zu bytes to %s\n", dpl::CodeText(last).c_str(), chunk.size(), saveFile.c_str());
     }
+    if (editorSeconds >= 0.0)
+        return ShowEditor(host, *instance, types[static_cast<size_t>(typeIndex)].name, editorSeconds);
     return 0;
 }
