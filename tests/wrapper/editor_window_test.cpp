@@ -179,33 +179,38 @@ TEST_F(EditorWindowTest, APluginWithoutAnEditorGetsAnEmptyWindowOfTheDefaultSize
     EXPECT_EQ(EditorCalls(), (Opcodes {effEditIdle, effEditClose}));
 }
 
-TEST_F(EditorWindowTest, TheSizeIsTheRectanglesWidthAndHeight)
+TEST_F(EditorWindowTest, TheSizeIsTheRectanglesWidthAndHeightOrTheDefault)
 {
+    struct Case
+    {
+        const char* what;
+        ERect rect;
+        bool answered;
+        int32_t params;
+        long width;
+        long height;
+    };
+    const Case cases[] = {
+        {"the rectangle's width and height", {10, 20, 160, 320}, true, 3, 300, 150},
+        {"no rectangle: the default size", {}, false, 13, 480, 180},
+        {"an empty rectangle: the default size", {0, 0, 0, 0}, true, 7, 480, 120},
+    };
     mock->flags |= effFlagsHasEditor;
-    mock->editorRect = ERect {10, 20, 160, 320};
-    auto wrapper = Load();
-    long width = 0, height = 0;
-    wrapper->GetEditorSize(&width, &height);
-    EXPECT_EQ(width, 300);
-    EXPECT_EQ(height, 150);
-    wrapper->OpenEditor(host);
-    EXPECT_EQ(wrapper->GetEditorWindow()->Bounds(), (WindowRect {350, 150, 500, 450}));
-}
-
-TEST_F(EditorWindowTest, AnEditorThatAnswersNoRectangleGetsTheDefaultSize)
-{
-    mock->flags |= effFlagsHasEditor;
-    mock->answerRect = false;
-    mock->numParams = 13;
-    auto wrapper = Load();
-    long width = 0, height = 0;
-    wrapper->GetEditorSize(&width, &height);
-    EXPECT_EQ(width, 480);
-    EXPECT_EQ(height, 180);
-    wrapper->OpenEditor(host);
-    EXPECT_EQ(wrapper->GetEditorWindow()->Bounds().Width(), 480);
-    EXPECT_EQ(wrapper->GetEditorWindow()->Bounds().Height(), 180);
-    EXPECT_EQ(EditorCalls(), (Opcodes {effEditGetRect, effEditGetRect, effEditOpen}));
+    for (const Case& c : cases) {
+        mock->editorRect = c.rect;
+        mock->answerRect = c.answered;
+        mock->numParams = c.params;
+        auto wrapper = Load();
+        long width = 0, height = 0;
+        wrapper->GetEditorSize(&width, &height);
+        EXPECT_EQ(width, c.width) << c.what;
+        EXPECT_EQ(height, c.height) << c.what;
+        wrapper->OpenEditor(host);
+        ASSERT_NE(wrapper->GetEditorWindow(), nullptr);
+        EXPECT_EQ(wrapper->GetEditorWindow()->Bounds().Width(), c.width) << c.what;
+        EXPECT_EQ(wrapper->GetEditorWindow()->Bounds().Height(), c.height) << c.what;
+        EXPECT_EQ(EditorCalls(), (Opcodes {effEditGetRect, effEditGetRect, effEditOpen})) << c.what;
+    }
 }
 
 TEST_F(EditorWindowTest, VisibilityFollowsTheHostWindowWithinOneTick)

@@ -48,6 +48,16 @@ protected:
 
     xcb_window_t Id(const Window* window) const { return static_cast<xcb_window_t>(window->NativeHandle()); }
 
+    void ExpectGeometry(const Window* window, int x, int y, int width, int height) const
+    {
+        const auto geometry = shot.WindowGeometry(Id(window));
+        ASSERT_TRUE(geometry);
+        EXPECT_EQ(geometry->x, x);
+        EXPECT_EQ(geometry->y, y);
+        EXPECT_EQ(geometry->width, width);
+        EXPECT_EQ(geometry->height, height);
+    }
+
     testing::ScreenShot shot;
     X11WindowBackEnd* screen = nullptr;
     std::unique_ptr<WindowSystem> system;
@@ -71,20 +81,10 @@ TEST_F(X11BackEndTest, TheNativeHandleIsATopLevelXWindowThatFollowsTheBounds)
 {
     Window* window = Make(kDocumentWindowClass, {100, 50, 200, 250}, kBlue);
     screen->Sync();
-    const auto geometry = shot.WindowGeometry(Id(window));
-    ASSERT_TRUE(geometry);
-    EXPECT_EQ(geometry->x, 50);
-    EXPECT_EQ(geometry->y, 100);
-    EXPECT_EQ(geometry->width, 200);
-    EXPECT_EQ(geometry->height, 100);
+    ExpectGeometry(window, 50, 100, 200, 100);
     window->SetBounds({10, 20, 40, 60});
     screen->Sync();
-    const auto moved = shot.WindowGeometry(Id(window));
-    ASSERT_TRUE(moved);
-    EXPECT_EQ(moved->x, 20);
-    EXPECT_EQ(moved->y, 10);
-    EXPECT_EQ(moved->width, 40);
-    EXPECT_EQ(moved->height, 30);
+    ExpectGeometry(window, 20, 10, 40, 30);
 
     const xcb_window_t id = Id(window);
     system->DisposeWindow(window);
