@@ -10,7 +10,10 @@ CWrapperRTASProcess::CWrapperRTASProcess()
     delayedBy_ = CurrentLatency();
 }
 
-CWrapperRTASProcess::~CWrapperRTASProcess() = default;
+CWrapperRTASProcess::~CWrapperRTASProcess()
+{
+    WaitForRenderToEnd();
+}
 
 long CWrapperRTASProcess::RenderAudio(bool bypassed)
 {

@@ -215,9 +215,9 @@ Instance::OfflineRender Instance::RenderOffline(const std::vector<std::vector<fl
 
 // ---- RenderThread -------------------------------------------------------------
 
-RenderThread::RenderThread(Instance& instance, long callSize)
+RenderThread::RenderThread(Instance& instance, long callSize, Observer observer)
     : process_(instance.Process()), callSize_(std::max(callSize, 1L)), numInputs_(instance.NumInputs()),
-      numOutputs_(instance.NumOutputs())
+      numOutputs_(instance.NumOutputs()), observer_(std::move(observer))
 {
     inputs_.assign(static_cast<size_t>(numInputs_), std::vector<float>(static_cast<size_t>(callSize_)));
     for (auto& channel : inputs_)
@@ -249,6 +249,8 @@ void RenderThread::Run()
         long produced = 0;
         process_->HostRender(callSize_, &produced);
         shortfall_.fetch_add(callSize_ - produced);
+        if (observer_)
+            observer_(outputs_);
         calls_.fetch_add(1);
     }
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -504,10 +505,12 @@ int32_t CEffectProcessAS::HostRender(long frames, long* produced)
             pieceSize = kDefaultRTASQuantum;
     }
     long done = 0;
+    hostRenders_.fetch_add(1);
     const int32_t error = Guarded([&] {
         done = RenderPieces(frames, std::max(pieceSize, 1L));
         return static_cast<int32_t>(kPlugInNoErr);
     });
+    hostRenders_.fetch_sub(1);
     if (produced)
         *produced = done;
     return error;
@@ -526,6 +529,8 @@ int32_t CEffectProcessAS::HostMapOutputPosition(short channel, long position, lo
 
 int32_t CEffectProcessAS::HostRelease()
 {
+    while (hostRenders_.load() != 0)
+        std::this_thread::yield();
     CGroupLockScope lock;
     if (gProcessGroup)
         gProcessGroup->DeleteProcess(this);

@@ -48,6 +48,12 @@ VstIntPtr VSTCALLBACK Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 inde
 {
     MockVstState& state = State();
     MockEffect* mock = EffectOf(effect);
+    // The host's rate, block size, switching, program walks and closing must
+    // never meet a render inside the plug-in.
+    if (opcode == effSetSampleRate || opcode == effSetBlockSize || opcode == effMainsChanged || opcode == effClose ||
+        opcode == effSetProgram)
+        if (state.processing.load() != 0)
+            ++state.dispatchWhileProcessing;
     Log(MockCall::Dispatch, opcode, index, value, opt);
     const bool validParam = index >= 0 && index < static_cast<VstInt32>(mock->params.size());
     switch (opcode) {
@@ -61,6 +67,10 @@ VstIntPtr VSTCALLBACK Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 inde
             state.host(effect, audioMasterAutomate, param, 0, nullptr, automated);
         return 0;
     case effClose:
+        for (const auto& [param, automated] : state.automateDuringClose)
+            state.host(effect, audioMasterAutomate, param, 0, nullptr, automated);
+        if (state.updateDisplayDuringClose)
+            state.host(effect, audioMasterUpdateDisplay, 0, 0, nullptr, 0.0f);
         --state.liveEffects;
         mock->open = false;
         return 0;
@@ -151,6 +161,7 @@ void VSTCALLBACK ProcessReplacing(AEffect* effect, float** inputs, float** outpu
     MockVstState& state = State();
     if (state.logProcess)
         Log(MockCall::Process, 0, 0, frames, 0.0f);
+    ++state.processing;
     ++state.processCalls;
     state.largestProcess = std::max<int64_t>(state.largestProcess, frames);
     if (state.processHook)
@@ -193,6 +204,7 @@ void VSTCALLBACK ProcessReplacing(AEffect* effect, float** inputs, float** outpu
     }
     if (!mock->delay.empty() && !mock->delay[0].empty())
         mock->delayPosition = (mock->delayPosition + static_cast<size_t>(frames)) % mock->delay[0].size();
+    --state.processing;
 }
 
 } // namespace

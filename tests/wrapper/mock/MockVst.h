@@ -87,6 +87,9 @@ struct MockVstState
     std::vector<MockHostQuery> queriesDuringOpen;
     // Automation the plug-in sends from effOpen: (index, value).
     std::vector<std::pair<int32_t, float>> automateDuringOpen;
+    // Sent from effClose: automation, then a display update when set.
+    std::vector<std::pair<int32_t, float>> automateDuringClose;
+    bool updateDisplayDuringClose = false;
     // The editor's rectangle, answered while the flags have an editor and
     // answerRect is set; with x11Editor, effEditOpen makes an X11 child
     // window of editorRgb in the window it is handed.
@@ -107,7 +110,10 @@ struct MockVstState
     int32_t liveEffects = 0; // opened and not yet closed
     int32_t maxPointersChecked = 0; // channels processReplacing walked
     float firstInputs[8] = {};      // sample 0 of each channel at the last processReplacing
-    int64_t processCalls = 0;
+    std::atomic<int64_t> processCalls {0};
+    // A processReplacing running, and the dispatcher calls that met one.
+    std::atomic<int32_t> processing {0};
+    std::atomic<int32_t> dispatchWhileProcessing {0};
     int64_t largestProcess = 0;     // the most frames of any processReplacing
     VstIntPtr resvd1SeenDuringOpen = 0;
     std::atomic<int32_t> processWhileClosed {0};
