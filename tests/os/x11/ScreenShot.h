@@ -60,6 +60,30 @@ public:
         return result;
     }
 
+    xcb_atom_t Atom(const char* name) const
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : 0;
+        std::free(reply);
+        return atom;
+    }
+
+    // What a window manager sends when the user closes the window.
+    void RequestClose(xcb_window_t window) const
+    {
+        xcb_client_message_event_t close {};
+        close.response_type = XCB_CLIENT_MESSAGE;
+        close.format = 32;
+        close.window = window;
+        close.type = Atom("WM_PROTOCOLS");
+        close.data.data32[0] = Atom("WM_DELETE_WINDOW");
+        xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
+    }
+
+    // Returns once the server has carried out this connection's requests.
+    void Sync() const { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+
 private:
     xcb_connection_t* connection_;
 };

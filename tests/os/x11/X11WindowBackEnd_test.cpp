@@ -151,21 +151,7 @@ TEST_F(X11BackEndTest, CloseRequestsAndClicksComeBackAsWindowEvents)
                                 });
     screen->Sync();
 
-    auto atom = [&](const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            shot.Connection(), xcb_intern_atom(shot.Connection(), 0, static_cast<uint16_t>(std::strlen(name)), name),
-            nullptr);
-        const xcb_atom_t value = reply ? reply->atom : 0;
-        std::free(reply);
-        return value;
-    };
-    xcb_client_message_event_t close {};
-    close.response_type = XCB_CLIENT_MESSAGE;
-    close.format = 32;
-    close.window = Id(window);
-    close.type = atom("WM_PROTOCOLS");
-    close.data.data32[0] = atom("WM_DELETE_WINDOW");
-    xcb_send_event(shot.Connection(), 0, Id(window), XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
+    shot.RequestClose(Id(window));
     xcb_button_press_event_t press {};
     press.response_type = XCB_BUTTON_PRESS;
     press.detail = 1;
@@ -175,7 +161,7 @@ TEST_F(X11BackEndTest, CloseRequestsAndClicksComeBackAsWindowEvents)
     press.event_y = 34;
     press.same_screen = 1;
     xcb_send_event(shot.Connection(), 0, Id(window), XCB_EVENT_MASK_BUTTON_PRESS, reinterpret_cast<const char*>(&press));
-    std::free(xcb_get_input_focus_reply(shot.Connection(), xcb_get_input_focus(shot.Connection()), nullptr));
+    shot.Sync();
 
     screen->Sync();
     system->PumpEvents();

@@ -164,4 +164,16 @@ TEST_F(HostedEditorX11Test, ALinuxEditorDrawsIntoTheXWindowItIsHanded)
     dlclose(mockHandle);
 }
 
+TEST_F(HostedEditorX11Test, ClosingTheHostWindowEndsTheSession)
+{
+    Bundle bundle(QEB_GLOWMERE2_SO);
+    Show(bundle);
+    shot.RequestClose(static_cast<xcb_window_t>(session->HostWindow()->NativeHandle()));
+    shot.Sync();
+    session->Screen().Sync();
+
+    session->Run(host, 0.0); // until the host window is closed
+    EXPECT_TRUE(session->HostWindowClosed());
+}
+
 } // namespace
