@@ -44,5 +44,7 @@ function(qeb_display_tests name)
   else()
     add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY $<TARGET_FILE:${name}>)
   endif()
-  set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" TIMEOUT 120)
+  # One virtual display starting at a time: xvfb-run -a can hand two the same number.
+  set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" TIMEOUT 120
+                       RESOURCE_LOCK qeb_xvfb)
 endfunction()
