@@ -249,6 +249,18 @@ TEST_F(EditorWindowTest, AnotherHostWindowClosesTheEditorAndOpensItAgainstThatOn
     EXPECT_EQ(system.WindowsFrontToBack().size(), 3u);
 }
 
+TEST_F(EditorWindowTest, APortWithoutAWindowClosesTheEditorAndOpensNone)
+{
+    mock->flags |= effFlagsHasEditor;
+    auto wrapper = Load();
+    wrapper->OpenEditor(host);
+    wrapper->OpenEditor(nullptr);
+    EXPECT_EQ(wrapper->GetEditorWindow(), nullptr);
+    EXPECT_EQ(EditorCalls(), (Opcodes {effEditGetRect, effEditOpen, effEditClose}));
+    EXPECT_EQ(system.WindowsFrontToBack().size(), 1u);
+    Tick();
+}
+
 TEST_F(EditorWindowTest, WithoutAnEffectOpeningOnlyKeepsTheHostWindow)
 {
     bundle.RemoveResources();
