@@ -21,6 +21,8 @@ constexpr std::string_view kNoMainMessage = "*** RTAS Mach-O ...couldn't find ma
 constexpr float kOpenSampleRate = 44100.0f;
 constexpr float kLowestSampleRate = 15000.0f;
 constexpr float kHighestSampleRate = 200000.0f;
+// How often the editor window looks whether the host window is shown.
+constexpr double kVisibilityInterval = 0.1;
 
 // Live wrappers of this bundle; touched on the host's main thread only.
 int32_t gInstanceCount = 0;
@@ -95,6 +97,8 @@ CPluginWrapper::CPluginWrapper(CEffectProcess* owner) : owner_(owner), mainThrea
     timeInfo_.timeSigDenominator = 4;
     timeInfo_.ppqPos = 0.0;
     timeInfo_.flags = kVstPpqPosValid | kVstTempoValid;
+    visibilityTimer_ = qeb::os::RunLoop::Current().AddTimer(kVisibilityInterval, kVisibilityInterval,
+                                                            [this] { SyncEditorVisibility(); });
     ++gInstanceCount;
 }
 
@@ -110,6 +114,7 @@ CPluginWrapper::~CPluginWrapper()
         UnloadPlugin();
     FreeChannelBuffers();
     --gInstanceCount;
+    visibilityTimer_.Invalidate();
     ReleaseBundle();
     delete processEvents_;
     delete pendingEvents_;
@@ -454,7 +459,13 @@ long CPluginWrapper::Dispatch(long opcode, long index, long value, void* ptr, fl
     const qeb::os::ResourceRef saved = qeb::os::CurResFile();
     if (resourceMap_ >= 0)
         qeb::os::UseResFile(resourceMap_);
+    const bool withPort = editorOpen_;
+    const qeb::os::GraphicsPort savedPort = qeb::os::GetCurrentPort();
+    if (withPort)
+        qeb::os::SetCurrentPort(editorPort_);
     const long result = RawDispatch(opcode, index, value, ptr, opt);
+    if (withPort)
+        qeb::os::SetCurrentPort(savedPort);
     qeb::os::UseResFile(saved);
     return result;
 }
@@ -584,63 +595,3 @@ void CPluginWrapper::RestoreState(void* data, long size)
     Dispatch(effSetProgram, 0, program, nullptr, 0.0f);
     stateChange_.store(0);
 }
-
-// ---- editor -------------------------------------------------------------------
-// The editor's own window joins the host's window once the window layer of
-// the operating-system stand-in is there; until then opening only records the
-// host window, and the size rule answers the host's view question.
-
-void CPluginWrapper::GetEditorSize(long* width, long* height)
-{
-    if (!width || !height)
-        return;
-    if (!effect_) {
-        *width = 0;
-        *height = 0;
-        return;
-    }
-    if (effect_->flags & effFlagsHasEditor) {
-        ERect* rect = &editorRect_;
-        Dispatch(effEditGetRect, 0, 0, &rect, 0.0f);
-        if (!rect)
-            rect = &editorRect_;
-        *width = rect->right;
-        *height = rect->bottom;
-        return;
-    }
-    const long params = std::max(effect_->numParams, 0);
-    editorRect_ = ERect {0, 0, static_cast<VstInt16>((params - 1) / 6 * 60 + 60), 480};
-    *width = editorRect_.right;
-    *height = editorRect_.bottom;
-}
-
-void CPluginWrapper::OpenEditor(WindowRef hostWindow)
-{
-    hostWindow_ = hostWindow;
-}
-
-void CPluginWrapper::CloseEditor()
-{
-    if (!editorOpen_)
-        return;
-    editorOpen_ = false;
-    Dispatch(effEditClose, 0, 0, nullptr, 0.0f);
-    hostWindow_ = nullptr;
-}
-
-void CPluginWrapper::EditorIdle()
-{
-    if (editorOpen_)
-        Dispatch(effEditIdle, 0, 0, nullptr, 0.0f);
-}
-
-void CPluginWrapper::Click(short, short) {}
-
-void CPluginWrapper::SetEditorPort() {}
-
-long CPluginWrapper::HandleWindowEvent(void*)
-{
-    return 0;
-}
-
-void CPluginWrapper::SyncEditorVisibility() {}

@@ -6,6 +6,8 @@
 #include "CPluginWrapperInterface.h"
 
 #include "Bundle.h"
+#include "RunLoop.h"
+#include "Window.h"
 #include "vst2_abi.h"
 
 #include <atomic>
@@ -65,7 +67,9 @@ public:
     virtual VstTimeInfo* GetTimeInfo();
     virtual void AllocChannelBuffers();
     virtual void FreeChannelBuffers();
-    virtual long HandleWindowEvent(void* event);
+    // Answers 1 for the editor window's draw and activation events.
+    virtual long HandleWindowEvent(const qeb::os::WindowEvent* event);
+    // Shows or hides the editor window as the host window is shown or hidden.
     virtual void SyncEditorVisibility();
 
     // ---- what the host callback reads and writes ----------------------------
@@ -85,6 +89,9 @@ public:
     // The thread that made the wrapper: the host's main thread.
     bool IsOnMainThread() const { return std::this_thread::get_id() == mainThread_; }
     CEffectProcess* GetOwner() const { return owner_; }
+    // The window the plug-in's editor lives in, while it is open.
+    qeb::os::Window* GetEditorWindow() const { return editorWindow_; }
+    bool IsEditorOpen() const { return editorOpen_; }
 
     // The number of live wrappers of this bundle.
     static int32_t GetInstanceCount();
@@ -106,6 +113,9 @@ private:
     void UnlockEvents();
     long ChannelBufferLength() const;
     void WaitWhileInProcess() const;
+    // Fills the editor rectangle: the plug-in's own, else the default size.
+    void UpdateEditorRect();
+    bool IsAudioSuite() const;
 
     std::atomic<bool> inProcess_ {false};
     bool loaded_ = false;
@@ -123,13 +133,18 @@ private:
     std::atomic_flag eventLock_ = ATOMIC_FLAG_INIT;
     VstTimeInfo timeInfo_ {};
     ERect editorRect_ {};
+    qeb::os::GraphicsPort editorPort_ = nullptr;
+    qeb::os::Window* editorWindow_ = nullptr;
+    qeb::os::WindowGroup* editorGroup_ = nullptr;
     WindowRef hostWindow_ = nullptr;
+    qeb::os::EventHandlerId editorHandler_ = 0;
     qeb::os::ResourceRef resourceMap_ = -1;
     std::string path_;
     std::unique_ptr<qeb::os::Bundle> bundle_;
     int32_t numInputs_ = 2;
     int32_t numOutputs_ = 2;
     int32_t channelCount_ = 2;
+    qeb::os::Timer visibilityTimer_;
     std::vector<std::atomic<int32_t>> parameterFlags_;
     std::atomic<int32_t> stateChange_ {0};
     std::vector<std::vector<float>> channelBuffers_;

@@ -64,6 +64,8 @@ inline constexpr std::uint32_t kEventWindowDrawContent = 2;
 inline constexpr std::uint32_t kEventWindowActivated = 5;
 inline constexpr std::uint32_t kEventWindowDeactivated = 6;
 inline constexpr std::uint32_t kEventWindowClickContentRgn = 37;
+// The user asked to close the window (a screen's close box).
+inline constexpr std::uint32_t kEventWindowClose = 72;
 
 using EventStatus = std::int32_t;
 inline constexpr EventStatus kEventHandled = 0;

@@ -5,6 +5,7 @@
 #include "EffectGroup.h"
 #include "EffectType.h"
 #include "Guarded.h"
+#include "RunLoop.h"
 
 #include "ByteOrder.h"
 
@@ -33,7 +34,12 @@ void CProcess::Idle()
     ServiceHostMessages();
 }
 
-void CProcess::ServiceHostMessages() {}
+// The bundle's event-loop timers run when the host gives a process idle time,
+// where a host's own event loop would run them.
+void CProcess::ServiceHostMessages()
+{
+    qeb::os::RunLoop::Current().Pump();
+}
 
 void CProcess::SetViewPort(GrafPtr port)
 {

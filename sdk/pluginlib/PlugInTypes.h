@@ -77,6 +77,7 @@ struct EventRecord
     uint16_t modifiers;
 };
 
+// A window of the host's window system (a qeb::os::Window of sdk/os).
 using WindowRef = void*;
 
 // The graphics port a host hands a process for its view: the window it

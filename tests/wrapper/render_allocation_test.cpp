@@ -5,55 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-
-std::atomic<bool> gCounting {false};
-std::atomic<long> gAllocations {0};
-
-void* CountedAllocation(std::size_t size)
-{
-    if (gCounting.load(std::memory_order_relaxed))
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size ? size : 1))
-        return memory;
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return CountedAllocation(size);
-}
-
-void* operator new[](std::size_t size)
-{
-    return CountedAllocation(size);
-}
-
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete[](void* memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete[](void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
+#include "../support/CountingAllocator.h"
 
 namespace {
 
@@ -95,12 +47,10 @@ TEST_P(RenderAllocationTest, ARenderCallAllocatesNothing)
     hosted.mock->numInputs = 4;
     ASSERT_TRUE(hosted.Open());
     // The build's module allocates through the counted operator new too.
-    gAllocations.store(0);
-    gCounting.store(true);
+    const long before = qebtest::AllocationCount();
     dpl::Instance* instance = hosted.Make(row.type, row.connections);
-    gCounting.store(false);
     ASSERT_NE(instance, nullptr);
-    EXPECT_GT(gAllocations.load(), 0);
+    EXPECT_GT(qebtest::AllocationCount() - before, 0);
     ASSERT_EQ(instance->SetControl(1, row.bypassed ? 1 : 0), kPlugInNoErr);
     instance->ConnectBuffers(row.frames);
     dpl::IEffectProcess* process = instance->Process();
@@ -109,12 +59,10 @@ TEST_P(RenderAllocationTest, ARenderCallAllocatesNothing)
     // records; the calls after it are the steady state.
     long produced = 0;
     process->HostRender(row.frames, &produced);
-    gAllocations.store(0);
-    gCounting.store(true);
+    const long before = qebtest::AllocationCount();
     for (int call = 0; call < 5; ++call)
         process->HostRender(row.frames, &produced);
-    gCounting.store(false);
-    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(qebtest::AllocationCount() - before, 0);
     EXPECT_EQ(produced, row.frames);
 }
 
@@ -122,12 +70,10 @@ INSTANTIATE_TEST_SUITE_P(Renders, RenderAllocationTest, ::testing::ValuesIn(kCas
 
 TEST(RenderAllocation, TheCounterSeesAllocations)
 {
-    gAllocations.store(0);
-    gCounting.store(true);
+    const long before = qebtest::AllocationCount();
     auto* probe = new std::vector<int>(10);
-    gCounting.store(false);
     delete probe;
-    EXPECT_GE(gAllocations.load(), 2);
+    EXPECT_GE(qebtest::AllocationCount() - before, 2);
 }
 
 } // namespace

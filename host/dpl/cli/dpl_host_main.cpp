@@ -1,7 +1,9 @@
 // dpl-host: opens a wrapper bundle as a Digidesign host would and shows what
 // it offers; optionally instantiates a type, moves controls, renders a test
-// tone, pumps idle and saves or restores the state chunk.
+// tone, pumps idle and saves or restores the state chunk, and shows the
+// wrapped plug-in's editor beside a host window on the X display.
 #include "DplHost.h"
+#include "EditorSession.h"
 
 #include <cmath>
 #include <cstdio>
@@ -25,12 +27,14 @@ int Usage()
     std::fprintf(stderr,
                  "usage: dpl-host BUNDLE.dpm [--type N] [--side-chain] [--rate HZ] [--quantum SAMPLES]\n"
                  "                [--set CONTROL=VALUE]... [--render FRAMES] [--idle COUNT]\n"
-                 "                [--save-chunk FILE] [--restore-chunk FILE]\n"
+                 "                [--save-chunk FILE] [--restore-chunk FILE] [--editor SECONDS]\n"
                  "                [--calls N,N,...] [--bypass 0,1,...] [--passes SAMPLES]\n"
                  "  --render FRAMES   a 440 Hz test tone through the instance; real-time types take it\n"
                  "                    in host calls of --calls sizes (in turn) with the master bypass\n"
                  "                    of --bypass per call, the AudioSuite type as an offline region\n"
-                 "                    rendered in passes of --passes samples (4096)\n");
+                 "                    rendered in passes of --passes samples (4096)\n"
+                 "  --editor SECONDS  shows the plug-in's editor beside a host window for SECONDS, or\n"
+                 "                    until the host window is closed when SECONDS is 0\n");
     return 2;
 }
 
@@ -102,6 +106,28 @@ long DelayedMatches(const std::vector<float>& input, const std::vector<float>& o
     return matches;
 }
 
+int ShowEditor(dpl::DplHost& host, dpl::Instance& instance, const std::string& name, double seconds)
+{
+    std::string error;
+    const auto session = dpl::EditorSession::Open(instance, "dpl-host: " + name, &error);
+    if (!session) {
+        std::fprintf(stderr, "dpl-host: %s\n", error.c_str());
+        return 1;
+    }
+    const qeb::os::WindowRect& h = session->HostWindow()->Bounds();
+    std::printf("host window %dx%d at %d,%d\n", h.Width(), h.Height(), h.left, h.top);
+    if (const qeb::os::Window* editor = session->EditorWindow()) {
+        const qeb::os::WindowRect& e = editor->Bounds();
+        std::printf("editor window %dx%d at %d,%d (X11 window 0x%lx)\n", e.Width(), e.Height(), e.left, e.top,
+                    static_cast<unsigned long>(editor->NativeHandle()));
+    } else {
+        std::printf("no editor window\n");
+    }
+    std::fflush(stdout);
+    session->Run(host, seconds);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -119,6 +145,7 @@ int main(int argc, char** argv)
     std::vector<long> callSizes;
     std::vector<bool> bypass;
     long passSize = 4096;
+    double editorSeconds = -1.0;
     dpl::DplHost host;
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
@@ -154,6 +181,8 @@ int main(int argc, char** argv)
             saveFile = argv[++i];
         else if (option == "--restore-chunk" && hasValue)
             restoreFile = argv[++i];
+        else if (option == "--editor" && hasValue)
+            editorSeconds = std::strtod(argv[++i], nullptr);
         else
             return Usage();
     }
@@ -241,5 +270,7 @@ int main(int argc, char** argv)
                                                          static_cast<std::streamsize>(chunk.size()));
         std::printf("saved '%s' %zu bytes to %s\n", dpl::CodeText(last).c_str(), chunk.size(), saveFile.c_str());
     }
+    if (editorSeconds >= 0.0)
+        return ShowEditor(host, *instance, types[static_cast<size_t>(typeIndex)].name, editorSeconds);
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "MockVst.h"
+#include "MockX11Editor.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -118,11 +119,20 @@ VstIntPtr VSTCALLBACK Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 inde
             mock->chunk.assign(static_cast<const uint8_t*>(ptr), static_cast<const uint8_t*>(ptr) + value);
         return 0;
     case effEditGetRect:
-        if (ptr && (effect->flags & effFlagsHasEditor)) {
-            static ERect rect {0, 0, 150, 300};
-            *static_cast<ERect**>(ptr) = &rect;
+        if (ptr && (effect->flags & effFlagsHasEditor) && state.answerRect) {
+            *static_cast<ERect**>(ptr) = &state.editorRect;
             return 1;
         }
+        return 0;
+    case effEditOpen:
+        state.editOpenPtr = reinterpret_cast<intptr_t>(ptr);
+        if (state.x11Editor)
+            state.x11EditorWindow =
+                OpenMockX11Editor(reinterpret_cast<uintptr_t>(ptr), state.editorRect, state.editorRgb, state.x11Errors);
+        return 1;
+    case effEditClose:
+        CloseMockX11Editor(state.x11Errors);
+        state.x11EditorWindow = 0;
         return 0;
     default:
         return 0;

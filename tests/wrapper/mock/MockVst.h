@@ -90,6 +90,17 @@ struct MockVstState
     // Sent from effClose: automation, then a display update when set.
     std::vector<std::pair<int32_t, float>> automateDuringClose;
     bool updateDisplayDuringClose = false;
+    // The editor's rectangle, answered while the flags have an editor and
+    // answerRect is set; with x11Editor, effEditOpen makes an X11 child
+    // window of editorRgb in the window it is handed.
+    ERect editorRect {0, 0, 150, 300};
+    bool answerRect = true;
+    bool x11Editor = false;
+    uint32_t editorRgb = 0x20C040;
+    // What effEditOpen was handed; the child window and the X errors met.
+    intptr_t editOpenPtr = -1;
+    uint32_t x11EditorWindow = 0;
+    int32_t x11Errors = 0;
 
     // ---- what happened -----------------------------------------------------
     std::vector<MockCall> calls;

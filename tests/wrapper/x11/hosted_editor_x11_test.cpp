@@ -1,0 +1,179 @@
+// A build's bundle in the host stand-in on a real (virtual) X display: the
+// hosted plug-in's editor window appears beside the host window, hides and
+// shows with it, and a Linux editor draws into the X window it is handed.
+#include "EditorSession.h"
+#include "MockVst.h"
+#include "ScreenShot.h"
+
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+using qeb::os::Window;
+using qeb::os::WindowRect;
+
+// The wrapper build the bundle holds, and its hosted plug-in's file name.
+constexpr const char* kProduct = "Qeb Lowfenn2";
+constexpr std::uint32_t kMockEditorColour = 0x20C040;
+
+// A bundle folder with the build's code and the given plug-in to host.
+class Bundle
+{
+public:
+    explicit Bundle(const std::filesystem::path& hosted)
+    {
+        char pattern[] = "/tmp/qeb-x11-XXXXXX";
+        root_ = mkdtemp(pattern) ? pattern : "/tmp";
+        folder_ = root_ / (std::string(kProduct) + ".dpm");
+        std::filesystem::create_directories(folder_ / "Contents" / "x86_64-linux");
+        std::filesystem::create_directories(folder_ / "Contents" / "Resources");
+        std::filesystem::create_symlink(QEB_WRAPPER_MODULE,
+                                        folder_ / "Contents" / "x86_64-linux" / (std::string(kProduct) + ".so"));
+        std::filesystem::create_symlink(hosted, folder_ / "Contents" / "Resources" / (std::string(kProduct) + ".vst"));
+    }
+    ~Bundle()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    std::string Folder() const { return folder_.string(); }
+
+private:
+    std::filesystem::path root_;
+    std::filesystem::path folder_;
+};
+
+class HostedEditorX11Test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!shot.IsOpen())
+            GTEST_SKIP() << "no X display";
+    }
+
+    // Opens the bundle, instantiates the stereo real-time type and shows its
+    // editor beside the host window.
+    void Show(const Bundle& bundle)
+    {
+        ASSERT_EQ(host.Open(bundle.Folder()), kPlugInNoErr) << host.LoadError();
+        instance = host.Instantiate(1, dpl::Connections::Stereo);
+        ASSERT_NE(instance, nullptr);
+        std::string error;
+        session = dpl::EditorSession::Open(*instance, "test", &error);
+        ASSERT_NE(session, nullptr) << error;
+        ASSERT_NE(session->EditorWindow(), nullptr);
+    }
+
+    // Turns the host's loop until the editor window's visibility is as wanted:
+    // the wrapper's timer looks every 0.1 s.
+    bool TurnUntilEditorVisible(bool visible)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (session->EditorWindow()->IsVisible() != visible && std::chrono::steady_clock::now() < end) {
+            session->Turn(host);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        session->Screen().Sync();
+        return session->EditorWindow()->IsVisible() == visible;
+    }
+
+    std::uint32_t Pixel(std::uint32_t rgb) { return session->Screen().PixelOf(rgb); }
+
+    qeb::os::testing::ScreenShot shot;
+    dpl::DplHost host;
+    dpl::Instance* instance = nullptr;
+    std::unique_ptr<dpl::EditorSession> session; // goes before the host
+};
+
+TEST_F(HostedEditorX11Test, TheEditorWindowAppearsBelowTheHostWindowAndHidesWithIt)
+{
+    Bundle bundle(QEB_GLOWMERE2_SO);
+    Show(bundle);
+    // The effect answers no editor: an empty window of the default size for
+    // its 28 parameters, below the lower host window, centred.
+    const WindowRect& h = session->HostWindow()->Bounds();
+    const WindowRect& e = session->EditorWindow()->Bounds();
+    EXPECT_EQ(e, (WindowRect {h.bottom + 2, h.left + 80, h.bottom + 302, h.left + 560}));
+
+    const int editorX = (e.left + e.right) / 2, editorY = (e.top + e.bottom) / 2;
+    const int hostX = h.left + 10, hostY = h.top + 10;
+    const std::uint32_t sheet = Pixel(qeb::os::X11WindowBackEnd::DefaultBackground(qeb::os::kSheetWindowClass));
+    const std::uint32_t hostColour = Pixel(dpl::EditorSession::kHostColour);
+    EXPECT_EQ(shot.Pixel(editorX, editorY), sheet);
+    EXPECT_EQ(shot.Pixel(hostX, hostY), hostColour);
+    EXPECT_NE(shot.Pixel(e.left - 1, editorY), sheet); // nothing beside it
+
+    session->HostWindow()->Hide();
+    ASSERT_TRUE(TurnUntilEditorVisible(false));
+    EXPECT_NE(shot.Pixel(editorX, editorY), sheet);
+    EXPECT_NE(shot.Pixel(hostX, hostY), hostColour);
+
+    session->HostWindow()->Show();
+    ASSERT_TRUE(TurnUntilEditorVisible(true));
+    EXPECT_EQ(shot.Pixel(editorX, editorY), sheet);
+
+    instance->Process()->HostSetViewPort(nullptr);
+    session->Screen().Sync();
+    EXPECT_EQ(session->EditorWindow(), nullptr);
+    EXPECT_NE(shot.Pixel(editorX, editorY), sheet);
+    EXPECT_EQ(session->Screen().ErrorCount(), 0);
+}
+
+TEST_F(HostedEditorX11Test, ALinuxEditorDrawsIntoTheXWindowItIsHanded)
+{
+    void* mockHandle = dlopen(QEB_MOCK_VST, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(mockHandle, nullptr) << dlerror();
+    reinterpret_cast<MockVstResetProc>(dlsym(mockHandle, "QebMockVstReset"))();
+    MockVstState& mock = *reinterpret_cast<MockVstStateProc>(dlsym(mockHandle, "QebMockVstState"))();
+    mock.flags |= effFlagsHasEditor;
+    mock.x11Editor = true;
+    mock.editorRgb = kMockEditorColour;
+
+    {
+        Bundle bundle(QEB_MOCK_VST);
+        Show(bundle);
+        const Window* editor = session->EditorWindow();
+        EXPECT_EQ(mock.editOpenPtr, static_cast<intptr_t>(editor->NativeHandle()));
+        EXPECT_NE(mock.x11EditorWindow, 0u);
+        const WindowRect& h = session->HostWindow()->Bounds();
+        const WindowRect& e = editor->Bounds();
+        EXPECT_EQ(e, (WindowRect {h.bottom + 2, h.left + 170, h.bottom + 152, h.left + 470}));
+        EXPECT_EQ(shot.Pixel(e.left + 1, e.top + 1), Pixel(kMockEditorColour));
+        EXPECT_EQ(shot.Pixel(e.right - 1, e.bottom - 1), Pixel(kMockEditorColour));
+
+        session->HostWindow()->Hide();
+        ASSERT_TRUE(TurnUntilEditorVisible(false));
+        EXPECT_NE(shot.Pixel(e.left + 1, e.top + 1), Pixel(kMockEditorColour));
+
+        instance->Process()->HostSetViewPort(nullptr);
+        session->Screen().Sync();
+        EXPECT_EQ(mock.x11EditorWindow, 0u);
+        EXPECT_EQ(mock.x11Errors, 0);
+        EXPECT_EQ(session->Screen().ErrorCount(), 0);
+        session.reset();
+        host.Close();
+    }
+    dlclose(mockHandle);
+}
+
+TEST_F(HostedEditorX11Test, ClosingTheHostWindowEndsTheSession)
+{
+    Bundle bundle(QEB_GLOWMERE2_SO);
+    Show(bundle);
+    shot.RequestClose(static_cast<xcb_window_t>(session->HostWindow()->NativeHandle()));
+    shot.Sync();
+    session->Screen().Sync();
+
+    session->Run(host, 0.0); // until the host window is closed
+    EXPECT_TRUE(session->HostWindowClosed());
+}
+
+} // namespace
