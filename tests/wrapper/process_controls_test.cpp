@@ -196,10 +196,10 @@ TEST(ProcessView, TheViewIsTheSizeOfThePluginsEditor)
         // Without an editor of its own: 480 wide, 60 high for three parameters.
         EXPECT_EQ(rect.bottom, hasEditor ? 150 : 60);
         EXPECT_EQ(rect.right, hasEditor ? 300 : 480);
-        GrafPort port {reinterpret_cast<WindowRef>(0x1234)};
-        EXPECT_EQ(instance->Process()->HostSetViewPort(&port), kPlugInNoErr);
-        EXPECT_EQ(instance->Process()->HostIdle(), kPlugInNoErr);
+        // A port taken away before any was given is harmless; real host
+        // windows are the editor-window tests' business.
         EXPECT_EQ(instance->Process()->HostSetViewPort(nullptr), kPlugInNoErr);
+        EXPECT_EQ(instance->Process()->HostIdle(), kPlugInNoErr);
     }
 }
 

@@ -47,10 +47,10 @@ TEST_P(RenderAllocationTest, ARenderCallAllocatesNothing)
     hosted.mock->numInputs = 4;
     ASSERT_TRUE(hosted.Open());
     // The build's module allocates through the counted operator new too.
-    const long before = qebtest::AllocationCount();
+    const long beforeMake = qebtest::AllocationCount();
     dpl::Instance* instance = hosted.Make(row.type, row.connections);
     ASSERT_NE(instance, nullptr);
-    EXPECT_GT(qebtest::AllocationCount() - before, 0);
+    EXPECT_GT(qebtest::AllocationCount() - beforeMake, 0);
     ASSERT_EQ(instance->SetControl(1, row.bypassed ? 1 : 0), kPlugInNoErr);
     instance->ConnectBuffers(row.frames);
     dpl::IEffectProcess* process = instance->Process();
