@@ -47,7 +47,7 @@ public:
                       long deltaFrames) override;
     void Process(float** buffers, long frames) override;
     void GetStateSize(long* size) override;
-    void SaveState(void* buffer) override;
+    long SaveState(void* buffer, long room) override;
     void RestoreState(void* data, long size) override;
     void EditorIdle() override;
     void Click(short h, short v) override;
@@ -105,6 +105,18 @@ private:
     void UnlockEvents();
     long ChannelBufferLength() const;
     void WaitWhileInProcess() const;
+    // Raises the state-change flag and waits until no render is inside the
+    // plug-in; every render from then on returns at once until EndStateChange.
+    void BeginStateChange();
+    void EndStateChange();
+    // The parts of the saved state (WrapperState.cpp).
+    bool HasProgramChunks() const;
+    long ProgramRecordCount() const;
+    long ParameterFormSize() const;
+    void ReadCurrentProgram();
+    long SaveChunkForm(unsigned char* out, long room);
+    long SaveParameterForm(unsigned char* out, long room);
+    void RestoreParameterForm(const unsigned char* in, long size);
 
     std::atomic<bool> inProcess_ {false};
     bool loaded_ = false;

@@ -144,13 +144,9 @@ long CStandInProcess::GetChunk(OSType code, SFicPlugInChunk* chunk)
 {
     if (code != kStateChunk)
         return CEffectProcessAS::GetChunk(code, chunk);
-    long size = 0;
-    pluginWrapper_->GetStateSize(&size);
     // The host made room for the size registered at construction.
-    if (size > registeredStateSize_)
-        return kPlugInErrBadChunk;
-    chunk->fSize = static_cast<int32_t>(size + kChunkHeaderSize);
-    pluginWrapper_->SaveState(ChunkData(chunk));
+    const long written = pluginWrapper_->SaveState(ChunkData(chunk), registeredStateSize_);
+    chunk->fSize = static_cast<int32_t>(written + kChunkHeaderSize);
     return 0;
 }
 

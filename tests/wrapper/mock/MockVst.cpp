@@ -19,7 +19,11 @@ MockEffect* EffectOf(AEffect* effect)
 
 void Log(MockCall::Kind kind, int32_t opcode, int32_t index, intptr_t value, float opt)
 {
-    State().calls.push_back({kind, opcode, index, value, opt});
+    MockVstState& state = State();
+    if (kind != MockCall::Process && state.watch.processing.load() != 0)
+        state.watch.overlaps.fetch_add(1);
+    if (!state.quiet)
+        state.calls.push_back({kind, opcode, index, value, opt});
 }
 
 void Ask(AEffect* effect, MockHostQuery& query)
@@ -62,8 +66,11 @@ VstIntPtr VSTCALLBACK Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 inde
     case effGetProgram:
         return mock->program;
     case effSetProgram:
-        if (value >= 0 && value < static_cast<VstIntPtr>(mock->programNames.size()))
+        if (value >= 0 && value < static_cast<VstIntPtr>(mock->programNames.size())) {
             mock->program = static_cast<int32_t>(value);
+            if (static_cast<size_t>(value) < mock->programValues.size())
+                mock->params = mock->programValues[static_cast<size_t>(value)];
+        }
         return 0;
     case effGetProgramName:
         if (ptr && !mock->programNames.empty())
@@ -97,8 +104,8 @@ VstIntPtr VSTCALLBACK Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 inde
     case effGetChunk:
         if (!(effect->flags & effFlagsProgramChunks) || !ptr)
             return 0;
-        *static_cast<void**>(ptr) = mock->chunk.empty() ? nullptr : mock->chunk.data();
-        return static_cast<VstIntPtr>(mock->chunk.size());
+        *static_cast<void**>(ptr) = mock->chunk.empty() || state.chunkNullAddress ? nullptr : mock->chunk.data();
+        return state.chunkAnswerSet ? state.chunkAnswer : static_cast<VstIntPtr>(mock->chunk.size());
     case effSetChunk:
         if (ptr && value >= 0)
             mock->chunk.assign(static_cast<const uint8_t*>(ptr), static_cast<const uint8_t*>(ptr) + value);
@@ -119,8 +126,11 @@ void VSTCALLBACK SetParameter(AEffect* effect, VstInt32 index, float value)
 {
     Log(MockCall::SetParameter, 0, index, 0, value);
     MockEffect* mock = EffectOf(effect);
-    if (index >= 0 && index < static_cast<VstInt32>(mock->params.size()))
+    if (index >= 0 && index < static_cast<VstInt32>(mock->params.size())) {
         mock->params[static_cast<size_t>(index)] = value;
+        if (static_cast<size_t>(mock->program) < mock->programValues.size())
+            mock->programValues[static_cast<size_t>(mock->program)][static_cast<size_t>(index)] = value;
+    }
 }
 
 float VSTCALLBACK GetParameter(AEffect* effect, VstInt32 index)
@@ -136,7 +146,11 @@ void VSTCALLBACK ProcessReplacing(AEffect* effect, float** inputs, float** outpu
 {
     MockVstState& state = State();
     Log(MockCall::Process, 0, 0, frames, 0.0f);
+    state.watch.processing.fetch_add(1);
     MockEffect* mock = EffectOf(effect);
+    // Read without a lock, as a plug-in would: the host must not switch
+    // programs while this runs.
+    mock->programSeenByProcess = mock->program;
     const int32_t channels = std::max(effect->numInputs, effect->numOutputs);
     state.maxPointersChecked = std::max(state.maxPointersChecked, channels);
     for (int32_t c = 0; c < channels; ++c) {
@@ -160,6 +174,7 @@ void VSTCALLBACK ProcessReplacing(AEffect* effect, float** inputs, float** outpu
     }
     if (!mock->delay.empty() && !mock->delay[0].empty())
         mock->delayPosition = (mock->delayPosition + static_cast<size_t>(frames)) % mock->delay[0].size();
+    state.watch.processing.fetch_sub(1);
 }
 
 } // namespace
@@ -184,9 +199,24 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
     effect.initialDelay = state.latency;
     effect.uniqueID = vstFourCC('M', 'o', 'c', 'k');
     effect.object = mock.get();
-    mock->params.assign(static_cast<size_t>(std::max(state.numParams, 0)), 0.25f);
+    const auto numParams = static_cast<size_t>(std::max(state.numParams, 0));
+    mock->params.assign(numParams, 0.25f);
+    std::copy_n(state.params.begin(), std::min(state.params.size(), numParams), mock->params.begin());
     for (int32_t p = 0; p < state.numPrograms; ++p)
-        mock->programNames.push_back("Program " + std::to_string(p));
+        mock->programNames.push_back(static_cast<size_t>(p) < state.programNames.size()
+                                         ? state.programNames[static_cast<size_t>(p)]
+                                         : "Program " + std::to_string(p));
+    if (!state.programValues.empty()) {
+        mock->programValues.assign(static_cast<size_t>(std::max(state.numPrograms, 0)), mock->params);
+        for (size_t p = 0; p < std::min(state.programValues.size(), mock->programValues.size()); ++p)
+            std::copy_n(state.programValues[p].begin(), std::min(state.programValues[p].size(), numParams),
+                        mock->programValues[p].begin());
+    }
+    if (state.startProgram >= 0 && state.startProgram < state.numPrograms) {
+        mock->program = state.startProgram;
+        if (static_cast<size_t>(mock->program) < mock->programValues.size())
+            mock->params = mock->programValues[static_cast<size_t>(mock->program)];
+    }
     const int32_t channels = std::max({state.numInputs, state.numOutputs, 0});
     if (state.latency > 0)
         mock->delay.assign(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(state.latency)));

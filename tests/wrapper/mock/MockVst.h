@@ -5,6 +5,7 @@
 
 #include "vst2_abi.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,12 +45,31 @@ struct MockHostQuery
     std::string written; // what the host wrote into the buffer
 };
 
+// Counts calls that reach the plug-in while its processing runs on another
+// thread. Copying starts a fresh count, so the state can still be reset.
+struct MockOverlapWatch
+{
+    MockOverlapWatch() = default;
+    MockOverlapWatch(const MockOverlapWatch&) {}
+    MockOverlapWatch& operator=(const MockOverlapWatch&)
+    {
+        processing.store(0);
+        overlaps.store(0);
+        return *this;
+    }
+
+    std::atomic<int32_t> processing {0};
+    std::atomic<int32_t> overlaps {0};
+};
+
 struct MockEffect
 {
     AEffect effect {};
     std::vector<float> params;
     int32_t program = 0;
     std::vector<std::string> programNames;
+    std::vector<std::vector<float>> programValues; // empty: the programs share params
+    int32_t programSeenByProcess = 0;
     std::vector<std::vector<float>> delay; // per channel, latency samples
     size_t delayPosition = 0;
     std::vector<uint8_t> chunk;
@@ -70,6 +90,14 @@ struct MockVstState
     // Output = input delayed by latency samples; otherwise output = input / 2.
     bool pureDelay = false;
     std::vector<uint8_t> chunk;        // handed out by effGetChunk when programs are chunks
+    bool chunkAnswerSet = false;       // effGetChunk answers chunkAnswer instead of the size
+    intptr_t chunkAnswer = 0;
+    bool chunkNullAddress = false;     // effGetChunk hands out a null address
+    std::vector<float> params;         // start values; 0.25 each where missing
+    std::vector<std::string> programNames;        // "Program <p>" where missing
+    std::vector<std::vector<float>> programValues; // per program; switched by effSetProgram
+    int32_t startProgram = 0;
+    bool quiet = false;                // no call log (for calls from two threads)
     std::vector<std::string> displays; // per parameter; "%.2f" of the value where missing
     std::string overlongText;          // when set, every text request gets it instead
     std::vector<MockHostQuery> queriesDuringMain;
@@ -85,6 +113,7 @@ struct MockVstState
     int32_t liveEffects = 0; // opened and not yet closed
     int32_t maxPointersChecked = 0; // channels processReplacing walked
     VstIntPtr resvd1SeenDuringOpen = 0;
+    MockOverlapWatch watch;
 
     // Dispatcher calls only, in order.
     std::vector<int32_t> DispatchOpcodes() const
