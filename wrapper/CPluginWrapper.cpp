@@ -87,9 +87,7 @@ CPluginWrapper::~CPluginWrapper()
         UnloadPlugin();
     FreeChannelBuffers();
     --gInstanceCount;
-    if (resourceMap_ >= 0)
-        qeb::os::CloseBundleResourceMap(resourceMap_);
-    bundle_.reset();
+    ReleaseBundle();
     delete processEvents_;
     delete pendingEvents_;
 }
@@ -105,6 +103,7 @@ void CPluginWrapper::LoadPlugin(const char*)
 {
     if (loaded_)
         UnloadPlugin();
+    ReleaseBundle(); // what a load without an accepted effect left behind
     const qeb::os::ResourceRef savedResources = qeb::os::CurResFile();
 
     // The path is made only from the bundle's own folder and this build's
@@ -171,6 +170,11 @@ void CPluginWrapper::UnloadPlugin()
     ForgetEffect();
     loaded_ = false;
     EndStateChange();
+    ReleaseBundle();
+}
+
+void CPluginWrapper::ReleaseBundle()
+{
     // Each wrapper holds its own reference on the executable, so the code goes
     // away with the last wrapper that loaded it.
     if (resourceMap_ >= 0) {

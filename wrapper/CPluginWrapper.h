@@ -100,6 +100,7 @@ public:
 private:
     struct EventList; // a VstEvents with room for kMaxEvents pointers, and the events
     void ForgetEffect();
+    void ReleaseBundle();
     void GetText(long opcode, long index, char* text);
     void LockEvents();
     void UnlockEvents();

@@ -226,8 +226,9 @@ void CPluginWrapper::RestoreParameterForm(const unsigned char* in, long size)
         const unsigned char* record = in + kHeaderSize + program * recordSize;
         if (hasPrograms) {
             Dispatch(effSetProgram, 0, static_cast<long>(program), nullptr, 0.0f);
+            // A plug-in takes no more than the published name length.
             char name[kNameSize] = {};
-            std::memcpy(name, record, kNameSize - 1);
+            std::memcpy(name, record, kVstMaxProgNameLen);
             Dispatch(effSetProgramName, 0, 0, name, 0.0f);
         }
         for (long i = 0; i < params; ++i) {

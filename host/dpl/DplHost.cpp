@@ -9,6 +9,19 @@
 
 namespace dpl {
 
+namespace {
+
+// Asks for a text of at most maxChars characters through read(buffer, maxChars).
+template <class Read>
+std::string ReadText(long maxChars, Read&& read)
+{
+    std::vector<char> text(static_cast<size_t>(std::max(maxChars, 0L)) + 1, '\0');
+    read(text.data(), std::max(maxChars, 0L));
+    return text.data();
+}
+
+} // namespace
+
 std::string CodeText(OSType code)
 {
     std::string text(4, ' ');
@@ -56,6 +69,18 @@ std::vector<std::vector<float>> Instance::Render(const std::vector<std::vector<f
     return outputs_;
 }
 
+int32_t Instance::PrepareRender()
+{
+    return process_->HostPrepareRender();
+}
+
+long Instance::MapOutputPosition(short channel, long position) const
+{
+    long source = position;
+    process_->HostMapOutputPosition(channel, position, &source);
+    return source;
+}
+
 int32_t Instance::SetControl(long index, int32_t value)
 {
     return process_->HostSetControlValue(index, value);
@@ -70,16 +95,14 @@ int32_t Instance::GetControl(long index) const
 
 std::string Instance::ControlName(long index, long maxChars) const
 {
-    std::vector<char> text(static_cast<size_t>(maxChars) + 1, '\0');
-    process_->HostGetControlName(index, text.data(), maxChars);
-    return text.data();
+    return ReadText(maxChars, [&](char* text, long room) { process_->HostGetControlName(index, text, room); });
 }
 
 std::string Instance::ControlText(long index, long maxChars) const
 {
-    std::vector<char> text(static_cast<size_t>(maxChars) + 1, '\0');
-    process_->HostGetControlValueString(index, GetControl(index), text.data(), maxChars);
-    return text.data();
+    const int32_t value = GetControl(index);
+    return ReadText(maxChars,
+                    [&](char* text, long room) { process_->HostGetControlValueString(index, value, text, room); });
 }
 
 std::vector<unsigned char> Instance::SaveChunk(OSType code) const
@@ -165,18 +188,14 @@ std::string DplHost::GroupName(long maxChars) const
 {
     if (!group_)
         return {};
-    std::vector<char> text(static_cast<size_t>(maxChars) + 1, '\0');
-    group_->HostGetName(text.data(), maxChars);
-    return text.data();
+    return ReadText(maxChars, [&](char* text, long room) { group_->HostGetName(text, room); });
 }
 
 std::string DplHost::ManufacturerName(long maxChars) const
 {
     if (!group_)
         return {};
-    std::vector<char> text(static_cast<size_t>(maxChars) + 1, '\0');
-    group_->HostGetManufacturerName(text.data(), maxChars);
-    return text.data();
+    return ReadText(maxChars, [&](char* text, long room) { group_->HostGetManufacturerName(text, room); });
 }
 
 std::vector<TypeListing> DplHost::ListTypes() const
@@ -258,9 +277,24 @@ int32_t DplHost::Gestalt(OSType selector, int32_t* answer)
     return kPlugInNoErr;
 }
 
+std::vector<AutomationEntry> DplHost::AutomationLog() const
+{
+    std::lock_guard guard(automationLock_);
+    return automationLog_;
+}
+
+void DplHost::ClearAutomationLog()
+{
+    std::lock_guard guard(automationLock_);
+    automationLog_.clear();
+}
+
 bool DplHost::AutomateControl(IEffectProcess* process, long index, int32_t value)
 {
-    automationLog_.push_back({process, index, value});
+    {
+        std::lock_guard guard(automationLock_);
+        automationLog_.push_back({process, index, value});
+    }
     if (!automation_)
         return false;
     process->HostSetControlValue(index, value);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,11 @@ public:
     // (missing channels stay silent); answers the produced samples per output.
     std::vector<std::vector<float>> Render(const std::vector<std::vector<float>>& inputs, long frames,
                                            const std::vector<float>* sideChain = nullptr, long* produced = nullptr);
+
+    // Offline rendering: before the first pass of a render, and the input
+    // position a channel (from 1) needs for an output position.
+    int32_t PrepareRender();
+    long MapOutputPosition(short channel, long position) const;
 
     int32_t SetControl(long index, int32_t value);
     int32_t GetControl(long index) const;
@@ -122,8 +128,9 @@ public:
     void SetMaximumRTASQuantum(int32_t quantum) { quantum_ = quantum; }
     // With automation off, control changes go straight to the process.
     void SetAutomation(bool on) { automation_ = on; }
-    const std::vector<AutomationEntry>& AutomationLog() const { return automationLog_; }
-    void ClearAutomationLog() { automationLog_.clear(); }
+    // Plug-ins may automate from the render thread: the log is locked.
+    std::vector<AutomationEntry> AutomationLog() const;
+    void ClearAutomationLog();
     void SetEventHook(std::function<void()> hook) { eventHook_ = std::move(hook); }
     int RunEventsCount() const { return runEventsCount_; }
     // Idle to every instance, then the event hook.
@@ -147,6 +154,7 @@ private:
     std::map<OSType, int32_t> gestalts_;
     int32_t quantum_ = kFicErrNoQuantum;
     bool automation_ = true;
+    mutable std::mutex automationLock_;
     std::vector<AutomationEntry> automationLog_;
     std::function<void()> eventHook_;
     int runEventsCount_ = 0;

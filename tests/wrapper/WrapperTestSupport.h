@@ -2,6 +2,7 @@
 // plug-in's state, and the product row the test program plays.
 #pragma once
 
+#include "CPluginWrapperCallback.h"
 #include "MockVst.h"
 #include "Products.h"
 
@@ -9,8 +10,23 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace wrappertest {
+
+// Counts what the hosted plug-in asked of its process.
+class RecordingCallback : public CPluginWrapperCallback
+{
+public:
+    void MasterIdle() override { ++idles; }
+    void ParameterAutomated(long index, float value) override { automated.emplace_back(index, value); }
+    void UpdateDisplay() override { ++updates; }
+
+    int idles = 0;
+    int updates = 0;
+    std::vector<std::pair<long, float>> automated;
+};
 
 // The row BuildProduct() answers in this test program.
 void SetProductRow(size_t row);

@@ -83,11 +83,29 @@ TEST_F(DplHostTest, OfflinePassesGoToThePluginWhole)
     Open();
     dpl::Instance* instance = host.Instantiate(2, dpl::Connections::Mono);
     ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->PrepareRender(), kPlugInNoErr);
+    EXPECT_EQ(instance->MapOutputPosition(1, 1234), 1234);
     mock->calls.clear();
     long produced = 0;
     instance->Render({std::vector<float>(5000, 1.0f)}, 5000, nullptr, &produced);
     EXPECT_EQ(produced, 5000);
     EXPECT_EQ(ProcessSizes(), (std::vector<int64_t> {5000}));
+}
+
+TEST_F(DplHostTest, TheSideChainReachesThePluginsThirdChannelInTheSideChainBuild)
+{
+    bundle.RemoveResources();
+    TempBundle clampwell {"Qeb Clampwell2"};
+    clampwell.PlaceWrapper(wrappertest::BuildModule("Qeb Clampwell2"));
+    clampwell.PlaceHosted(QEB_MOCK_VST);
+    mock->numInputs = 3;
+    ASSERT_EQ(host.Open(clampwell.Folder().string()), kPlugInNoErr);
+    dpl::Instance* instance = host.Instantiate(0, dpl::Connections::MonoWithSideChain);
+    ASSERT_NE(instance, nullptr);
+    const std::vector<float> side(32, 8.0f);
+    const auto out = instance->Render({std::vector<float>(32, 1.0f)}, 32, &side);
+    EXPECT_EQ(out[0][0], 0.5f);
+    EXPECT_EQ(mock->firstInputSamples, (std::vector<float> {1.0f, 1.0f, 8.0f}));
 }
 
 TEST_F(DplHostTest, ControlChangesReachTheParameterAndAutomationIsLogged)

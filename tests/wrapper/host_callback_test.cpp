@@ -16,19 +16,8 @@ intptr_t Code(const char (&text)[5])
 }
 
 using wrappertest::MockVst;
+using wrappertest::RecordingCallback;
 using wrappertest::TempBundle;
-
-class RecordingCallback : public CPluginWrapperCallback
-{
-public:
-    void MasterIdle() override { ++idles; }
-    void ParameterAutomated(long index, float value) override { automated.emplace_back(index, value); }
-    void UpdateDisplay() override { ++updates; }
-
-    int idles = 0;
-    int updates = 0;
-    std::vector<std::pair<long, float>> automated;
-};
 
 // What a row of the product table makes the callback answer.
 struct BuildAnswers

@@ -8,27 +8,19 @@
 
 #include <cmath>
 #include <cstring>
+#include <sys/resource.h>
+
+#include <atomic>
 #include <thread>
 
 namespace {
 
 using wrappertest::MockVst;
+using wrappertest::RecordingCallback;
 using wrappertest::TempBundle;
 
 constexpr std::string_view kFailedToLoad = "*** Mach-O bundle failed to load\n";
 constexpr std::string_view kNoMain = "*** RTAS Mach-O ...couldn't find main\n";
-
-class CountingCallback : public CPluginWrapperCallback
-{
-public:
-    void MasterIdle() override { ++idles; }
-    void ParameterAutomated(long index, float value) override { automated.emplace_back(index, value); }
-    void UpdateDisplay() override { ++updates; }
-
-    int idles = 0;
-    int updates = 0;
-    std::vector<std::pair<long, float>> automated;
-};
 
 class LoaderTest : public ::testing::Test
 {
@@ -57,7 +49,7 @@ protected:
 
     MockVst mock;
     TempBundle bundle {"Qeb Clampwell2"};
-    CountingCallback callback;
+    RecordingCallback callback;
     std::unique_ptr<CPluginWrapper> loaded;
 };
 
@@ -412,6 +404,88 @@ TEST_F(LoaderTest, EditorSizeComesFromThePluginsRectangle)
     wrapper->GetEditorSize(&width, &height);
     EXPECT_EQ(width, 300);
     EXPECT_EQ(height, 150);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LoaderTest, UnloadingKeepsRendersOutOfThePluginWhileItCloses)
+{
+    bundle.PlaceHosted(QEB_MOCK_VST);
+    auto wrapper = Load();
+    wrapper->SetBlockSize(32);
+    wrapper->Resume();
+    std::atomic<bool> stop {false};
+    std::atomic<int> renders {0};
+    std::thread render([&] {
+        std::vector<float> channel(32, 1.0f);
+        float* buffers[4] = {channel.data(), channel.data(), channel.data(), channel.data()};
+        while (!stop.load()) {
+            wrapper->Process(buffers, 32);
+            ++renders;
+        }
+    });
+    while (renders.load() < 100)
+        std::this_thread::yield();
+    wrapper->UnloadPlugin();
+    stop = true;
+    render.join();
+    EXPECT_EQ(mock->processWhileClosed.load(), 0);
+    EXPECT_FALSE(wrapper->IsLoaded());
+}
+
+TEST_F(LoaderTest, RestoredProgramNamesAreCutToThePublishedLength)
+{
+    bundle.PlaceHosted(QEB_MOCK_VST);
+    mock->numParams = 1;
+    mock->numPrograms = 1;
+    auto wrapper = Load();
+    std::vector<unsigned char> state(4 + 4 + 64 + 4 + 8, 0);
+    state[3] = 1; // one parameter
+    state[7] = 1; // one program
+    std::memset(state.data() + 8, 'n', 63);
+    state[8 + 64 + 4 + 3] = 0x01; // trailer 0x2001, program 0
+    state[8 + 64 + 4 + 2] = 0x20;
+    wrapper->RestoreState(state.data(), static_cast<long>(state.size()));
+    EXPECT_EQ(mock->effects[0]->programNames[0], std::string(24, 'n'));
+}
+
+TEST_F(LoaderTest, TheOpenFilesLimitOfTheHostIsLeftAlone)
+{
+    rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    if (before.rlim_cur == before.rlim_max && before.rlim_cur > 64) {
+        rlimit lowered = before;
+        lowered.rlim_cur = 64;
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    }
+    rlimit expected {};
+    getrlimit(RLIMIT_NOFILE, &expected);
+    bundle.PlaceHosted(QEB_MOCK_VST);
+    auto wrapper = Load();
+    rlimit after {};
+    getrlimit(RLIMIT_NOFILE, &after);
+    EXPECT_EQ(after.rlim_cur, expected.rlim_cur);
+    setrlimit(RLIMIT_NOFILE, &before);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LoaderTest, ALoadAfterOneWithoutAnEffectStartsClean)
+{
+    bundle.PlaceHosted(QEB_MOCK_NO_MAIN);
+    auto wrapper = Load();
+    EXPECT_FALSE(wrapper->IsLoaded());
+    std::filesystem::remove(bundle.HostedPath());
+    bundle.PlaceHosted(QEB_MOCK_VST);
+    const qeb::os::ResourceRef before = qeb::os::CurResFile();
+    wrapper->LoadPlugin(BuildProduct().hostedFileName);
+    EXPECT_TRUE(wrapper->IsLoaded());
+    EXPECT_EQ(wrapper->GetNumParams(), 3);
+    EXPECT_EQ(qeb::os::CurResFile(), before);
 }
 
 } // namespace

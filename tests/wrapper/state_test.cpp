@@ -408,9 +408,9 @@ const RestoreCase kRestoreCases[] = {
     {"NegativeStoredProgram",
      [] { return Stored(3, 1, {{"A", {0.1f, 0.2f, 0.3f}}}, 0x2001, 0xFFFFFFFF); }, kNothing,
      {"A", "Lead"}, {{0.1f, 0.2f, 0.3f}, kValuesBefore[1]}, 0, 3},
-    {"NamesAreCutTo63Characters",
+    {"NamesAreCutToThePublishedLength",
      [] { return Stored(3, 1, {{std::string(64, 'n'), {0.0f, 0.5f, 1.0f}}}, 0x2001, 0); }, kNothing,
-     {std::string(63, 'n'), "Lead"}, kValuesBefore, 0, 0},
+     {std::string(24, 'n'), "Lead"}, kValuesBefore, 0, 0},
 };
 
 class RestoreTableTest : public StateTest, public ::testing::WithParamInterface<RestoreCase>

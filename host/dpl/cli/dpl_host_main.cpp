@@ -163,8 +163,13 @@ int main(int argc, char** argv)
         for (auto& channel : inputs)
             for (long s = 0; s < frames; ++s)
                 channel[static_cast<size_t>(s)] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * s / 44100.0));
+        const bool offline = types[static_cast<size_t>(typeIndex)].kind == kAudioSuiteEffectType;
+        if (offline)
+            std::printf("prepare render: %d, output 0 reads input %ld\n", instance->PrepareRender(),
+                        instance->MapOutputPosition(1, 0));
+        std::vector<float> side(static_cast<size_t>(frames), 0.0f);
         long produced = 0;
-        const auto outputs = instance->Render(inputs, frames, nullptr, &produced);
+        const auto outputs = instance->Render(inputs, frames, sideChain ? &side : nullptr, &produced);
         std::printf("rendered %ld of %ld samples: input rms %.6f", produced, frames, Rms(inputs[0]));
         for (size_t c = 0; c < outputs.size(); ++c)
             std::printf(" output %zu rms %.6f", c, Rms(outputs[c]));

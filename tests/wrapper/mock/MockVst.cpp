@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -22,8 +23,10 @@ void Log(MockCall::Kind kind, int32_t opcode, int32_t index, intptr_t value, flo
     MockVstState& state = State();
     if (kind != MockCall::Process && state.watch.processing.load() != 0)
         state.watch.overlaps.fetch_add(1);
-    if (!state.quiet)
-        state.calls.push_back({kind, opcode, index, value, opt});
+    if (state.quiet)
+        return;
+    std::lock_guard guard(state.logLock);
+    state.calls.push_back({kind, opcode, index, value, opt});
 }
 
 void Ask(AEffect* effect, MockHostQuery& query)
@@ -54,6 +57,7 @@ VstIntPtr VSTCALLBACK Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 inde
     switch (opcode) {
     case effOpen:
         ++state.liveEffects;
+        mock->open = true;
         state.resvd1SeenDuringOpen = effect->resvd1;
         for (auto& query : state.queriesDuringOpen)
             Ask(effect, query);
@@ -62,6 +66,7 @@ VstIntPtr VSTCALLBACK Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 inde
         return 0;
     case effClose:
         --state.liveEffects;
+        mock->open = false;
         return 0;
     case effGetProgram:
         return mock->program;
@@ -148,11 +153,19 @@ void VSTCALLBACK ProcessReplacing(AEffect* effect, float** inputs, float** outpu
     Log(MockCall::Process, 0, 0, frames, 0.0f);
     state.watch.processing.fetch_add(1);
     MockEffect* mock = EffectOf(effect);
+    if (!mock->open)
+        ++state.processWhileClosed;
     // Read without a lock, as a plug-in would: the host must not switch
     // programs while this runs.
     mock->programSeenByProcess = mock->program;
     const int32_t channels = std::max(effect->numInputs, effect->numOutputs);
     state.maxPointersChecked = std::max(state.maxPointersChecked, channels);
+    if (frames > 0) {
+        std::lock_guard guard(state.logLock);
+        state.firstInputSamples.clear();
+        for (int32_t c = 0; c < channels; ++c)
+            state.firstInputSamples.push_back(inputs[c][0]);
+    }
     for (int32_t c = 0; c < channels; ++c) {
         float* in = inputs[c];
         float* out = outputs[c];
@@ -234,7 +247,9 @@ extern "C" __attribute__((visibility("default"))) MockVstState* QebMockVstState(
 
 extern "C" __attribute__((visibility("default"))) void QebMockVstReset()
 {
-    State() = MockVstState {};
+    MockVstState& state = State();
+    state.~MockVstState();
+    new (&state) MockVstState;
 }
 
 extern "C" __attribute__((visibility("default"))) intptr_t QebMockVstAskHost(int n, MockHostQuery* query)

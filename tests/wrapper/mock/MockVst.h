@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,18 +47,9 @@ struct MockHostQuery
 };
 
 // Counts calls that reach the plug-in while its processing runs on another
-// thread. Copying starts a fresh count, so the state can still be reset.
+// thread.
 struct MockOverlapWatch
 {
-    MockOverlapWatch() = default;
-    MockOverlapWatch(const MockOverlapWatch&) {}
-    MockOverlapWatch& operator=(const MockOverlapWatch&)
-    {
-        processing.store(0);
-        overlaps.store(0);
-        return *this;
-    }
-
     std::atomic<int32_t> processing {0};
     std::atomic<int32_t> overlaps {0};
 };
@@ -73,6 +65,7 @@ struct MockEffect
     std::vector<std::vector<float>> delay; // per channel, latency samples
     size_t delayPosition = 0;
     std::vector<uint8_t> chunk;
+    std::atomic<bool> open {false}; // between effOpen and effClose
 };
 
 struct MockVstState
@@ -113,11 +106,15 @@ struct MockVstState
     int32_t liveEffects = 0; // opened and not yet closed
     int32_t maxPointersChecked = 0; // channels processReplacing walked
     VstIntPtr resvd1SeenDuringOpen = 0;
+    std::atomic<int32_t> processWhileClosed {0};
+    std::vector<float> firstInputSamples; // of the last processReplacing, per channel
+    std::mutex logLock; // the render thread logs too
     MockOverlapWatch watch;
 
     // Dispatcher calls only, in order.
-    std::vector<int32_t> DispatchOpcodes() const
+    std::vector<int32_t> DispatchOpcodes()
     {
+        std::lock_guard guard(logLock);
         std::vector<int32_t> list;
         for (const auto& call : calls)
             if (call.kind == MockCall::Dispatch)
