@@ -226,10 +226,13 @@ void CPluginWrapper::SetSampleRate(float rate)
 {
     if (!(rate >= kLowestSampleRate && rate <= kHighestSampleRate))
         rate = kOpenSampleRate;
+    // No render may be inside the plug-in while its rate changes.
+    BeginStateChange();
     sampleRate_ = static_cast<int32_t>(rate);
     timeInfo_.sampleRate = rate;
     if (effect_)
         RawDispatch(effSetSampleRate, 0, 0, nullptr, rate);
+    EndStateChange();
 }
 
 void CPluginWrapper::SetBlockSize(long size)
@@ -338,15 +341,18 @@ void CPluginWrapper::Resume()
     if (!effect_)
         return;
     RawDispatch(effMainsChanged, 1, 1, nullptr, 0.0f);
-    resumed_ = true;
+    resumed_.store(true);
 }
 
 void CPluginWrapper::Suspend()
 {
     if (!effect_)
         return;
+    // Lowered before the wait, so that the plug-in is switched off only once
+    // no render is inside it, and none enters until the next Resume.
+    resumed_.store(false);
+    WaitWhileInProcess();
     RawDispatch(effMainsChanged, 0, 0, nullptr, 0.0f);
-    resumed_ = false;
 }
 
 void CPluginWrapper::LockEvents()
@@ -380,12 +386,12 @@ void CPluginWrapper::AddMidiEvent(unsigned char status, unsigned char data1, uns
     UnlockEvents();
 }
 
-void CPluginWrapper::Process(float** buffers, long frames)
+bool CPluginWrapper::Process(float** buffers, long frames)
 {
     inProcess_.store(true);
-    if (stateChange_.load() != 0 || !effect_ || !buffers || frames <= 0) {
+    if (stateChange_.load() != 0 || !resumed_.load() || !effect_ || !buffers || frames <= 0) {
         inProcess_.store(false);
-        return;
+        return false;
     }
     LockEvents();
     std::swap(processEvents_, pendingEvents_);
@@ -400,7 +406,7 @@ void CPluginWrapper::Process(float** buffers, long frames)
     if (needsOwn && channelBuffers_.size() < pointers) {
         processEvents_->list->numEvents = 0;
         inProcess_.store(false);
-        return;
+        return false;
     }
     const long piece = needsOwn ? ChannelBufferLength() : frames;
     for (long done = 0; done < frames; done += piece) {
@@ -411,6 +417,7 @@ void CPluginWrapper::Process(float** buffers, long frames)
     }
     processEvents_->list->numEvents = 0;
     inProcess_.store(false);
+    return true;
 }
 
 float CPluginWrapper::RawGetParameter(long index)

@@ -45,7 +45,7 @@ public:
     void Suspend() override;
     void AddMidiEvent(unsigned char status, unsigned char data1, unsigned char data2, unsigned char data3,
                       long deltaFrames) override;
-    void Process(float** buffers, long frames) override;
+    bool Process(float** buffers, long frames) override;
     void GetStateSize(long* size) override;
     long SaveState(void* buffer, long room) override;
     void RestoreState(void* data, long size) override;
@@ -73,7 +73,7 @@ public:
     CPluginWrapperCallback* GetCallback() const { return callback_; }
     bool IsInitialized() const { return initialized_; }
     bool IsLoaded() const { return loaded_; }
-    bool IsResumed() const { return resumed_; }
+    bool IsResumed() const { return resumed_.load(); }
     // 0 until set.
     int32_t GetSampleRateValue() const { return sampleRate_; }
     int32_t GetCurrentProgram() const { return currentProgram_; }
@@ -122,7 +122,8 @@ private:
     std::atomic<bool> inProcess_ {false};
     bool loaded_ = false;
     bool editorOpen_ = false;
-    bool resumed_ = false;
+    // Read by the render thread: Process leaves a suspended plug-in alone.
+    std::atomic<bool> resumed_ {false};
     bool initialized_ = false;
     AEffect* effect_ = nullptr;
     AEffectDispatcherProc dispatcher_ = nullptr;

@@ -36,8 +36,10 @@ public:
     virtual void Suspend() = 0;
     virtual void AddMidiEvent(unsigned char status, unsigned char data1, unsigned char data2, unsigned char data3,
                               long deltaFrames) = 0;
-    // buffers holds kProcessBuffers channels, processed in place.
-    virtual void Process(float** buffers, long frames) = 0;
+    // buffers holds kProcessBuffers channels, processed in place. Answers
+    // whether the plug-in ran: not while it is empty, suspended or held by a
+    // state change, when the buffers stay as they were.
+    virtual bool Process(float** buffers, long frames) = 0;
     // The bytes the next SaveState needs.
     virtual void GetStateSize(long* size) = 0;
     // Writes the state into room bytes at buffer and answers the bytes

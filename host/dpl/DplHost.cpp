@@ -46,10 +46,27 @@ std::vector<std::vector<float>> Instance::Render(const std::vector<std::vector<f
                                                  const std::vector<float>* sideChain, long* produced)
 {
     const auto length = static_cast<size_t>(std::max(frames, 0L));
+    ConnectBuffers(frames);
+    for (size_t c = 0; c < inputs_.size() && c < inputs.size(); ++c)
+        std::copy_n(inputs[c].begin(), std::min(length, inputs[c].size()), inputs_[c].begin());
+    if (hasSideChain_ && sideChain)
+        std::copy_n(sideChain->begin(), std::min(length, sideChain->size()), sideChain_.begin());
+    long done = 0;
+    process_->HostRender(frames, &done);
+    if (produced)
+        *produced = done;
+    auto outputs = outputs_;
+    for (auto& channel : outputs)
+        channel.resize(length);
+    return outputs;
+}
+
+void Instance::ConnectBuffers(long frames)
+{
+    // Never an empty buffer: a connection needs an address.
+    const auto length = static_cast<size_t>(std::max(frames, 1L));
     for (size_t c = 0; c < inputs_.size(); ++c) {
         inputs_[c].assign(length, 0.0f);
-        if (c < inputs.size())
-            std::copy_n(inputs[c].begin(), std::min(length, inputs[c].size()), inputs_[c].begin());
         process_->HostConnectInput(static_cast<long>(c), inputs_[c].data());
     }
     for (size_t c = 0; c < outputs_.size(); ++c) {
@@ -58,15 +75,8 @@ std::vector<std::vector<float>> Instance::Render(const std::vector<std::vector<f
     }
     if (hasSideChain_) {
         sideChain_.assign(length, 0.0f);
-        if (sideChain)
-            std::copy_n(sideChain->begin(), std::min(length, sideChain->size()), sideChain_.begin());
         process_->HostConnectSideChain(sideChain_.data());
     }
-    long done = 0;
-    process_->HostRender(frames, &done);
-    if (produced)
-        *produced = done;
-    return outputs_;
 }
 
 int32_t Instance::PrepareRender()
@@ -128,6 +138,120 @@ int32_t Instance::RestoreChunk(OSType code, std::vector<unsigned char> chunk)
     const auto total = static_cast<int32_t>(chunk.size());
     std::memcpy(chunk.data(), &total, sizeof total);
     return process_->HostSetChunk(code, reinterpret_cast<SFicPlugInChunk*>(chunk.data()));
+}
+
+std::vector<std::vector<float>> Instance::RenderCalls(const std::vector<std::vector<float>>& signal,
+                                                      const std::vector<long>& callSizes,
+                                                      const std::vector<bool>& bypass,
+                                                      const std::vector<float>* sideChain)
+{
+    const size_t length = signal.empty() ? 0 : signal[0].size();
+    std::vector<std::vector<float>> result(outputs_.size());
+    const long bypassControl = process_->HostGetMasterBypassControl();
+    size_t position = 0;
+    for (size_t call = 0; position < length && !callSizes.empty(); ++call) {
+        const auto size = static_cast<size_t>(std::max(callSizes[call % callSizes.size()], 0L));
+        const size_t frames = std::min(size, length - position);
+        if (!bypass.empty() && bypassControl > 0)
+            SetControl(bypassControl, bypass[call % bypass.size()] ? 1 : 0);
+        std::vector<std::vector<float>> slice(signal.size());
+        for (size_t c = 0; c < signal.size(); ++c)
+            slice[c].assign(signal[c].begin() + static_cast<long>(position),
+                            signal[c].begin() + static_cast<long>(position + frames));
+        std::vector<float> sideSlice;
+        if (sideChain)
+            sideSlice.assign(sideChain->begin() + static_cast<long>(std::min(position, sideChain->size())),
+                             sideChain->begin() + static_cast<long>(std::min(position + frames, sideChain->size())));
+        const auto outputs = Render(slice, static_cast<long>(frames), sideChain ? &sideSlice : nullptr);
+        for (size_t c = 0; c < outputs.size(); ++c)
+            result[c].insert(result[c].end(), outputs[c].begin(), outputs[c].end());
+        position += frames;
+        if (size == 0 && std::all_of(callSizes.begin(), callSizes.end(), [](long s) { return s <= 0; }))
+            break;
+    }
+    return result;
+}
+
+Instance::OfflineRender Instance::RenderOffline(const std::vector<std::vector<float>>& source, long passSize,
+                                                const std::vector<float>* sideChain)
+{
+    OfflineRender render;
+    render.outputs.resize(outputs_.size());
+    const long length = source.empty() ? 0 : static_cast<long>(source[0].size());
+    passSize = std::max(passSize, 1L);
+    ConnectBuffers(passSize);
+    if (process_->HostPrepareRender() != kPlugInNoErr)
+        return render;
+    // Enough for the region and for priming a latency as long as any.
+    const long maxPasses = length / passSize + 65536 / passSize + 16;
+    long written = 0;
+    const auto sourceAt = [](const std::vector<float>& channel, long from, long count) {
+        std::vector<float> piece(static_cast<size_t>(count), 0.0f);
+        for (long i = 0; i < count; ++i)
+            if (from + i >= 0 && from + i < static_cast<long>(channel.size()))
+                piece[static_cast<size_t>(i)] = channel[static_cast<size_t>(from + i)];
+        return piece;
+    };
+    while (written < length && render.passes < maxPasses) {
+        long from = written;
+        process_->HostMapOutputPosition(1, written, &from);
+        const long frames = std::min(passSize, length - written);
+        std::vector<std::vector<float>> pass;
+        for (const auto& channel : source)
+            pass.push_back(sourceAt(channel, from, frames));
+        std::vector<float> sidePass;
+        if (sideChain)
+            sidePass = sourceAt(*sideChain, from, frames);
+        long produced = 0;
+        const auto outputs = Render(pass, frames, sideChain ? &sidePass : nullptr, &produced);
+        ++render.passes;
+        const long kept = std::clamp(std::min(produced, length - written), 0L, frames);
+        for (size_t c = 0; c < outputs.size(); ++c)
+            render.outputs[c].insert(render.outputs[c].end(), outputs[c].begin(), outputs[c].begin() + kept);
+        written += kept;
+    }
+    render.complete = written == length;
+    return render;
+}
+
+// ---- RenderThread -------------------------------------------------------------
+
+RenderThread::RenderThread(Instance& instance, long callSize)
+    : process_(instance.Process()), callSize_(std::max(callSize, 1L)), numInputs_(instance.NumInputs()),
+      numOutputs_(instance.NumOutputs())
+{
+    inputs_.assign(static_cast<size_t>(numInputs_), std::vector<float>(static_cast<size_t>(callSize_)));
+    for (auto& channel : inputs_)
+        for (size_t i = 0; i < channel.size(); ++i)
+            channel[i] = static_cast<float>(i % 64) / 64.0f - 0.5f;
+    outputs_.assign(static_cast<size_t>(numOutputs_), std::vector<float>(static_cast<size_t>(callSize_)));
+    for (size_t c = 0; c < inputs_.size(); ++c)
+        process_->HostConnectInput(static_cast<long>(c), inputs_[c].data());
+    for (size_t c = 0; c < outputs_.size(); ++c)
+        process_->HostConnectOutput(static_cast<long>(c), outputs_[c].data());
+    thread_ = std::thread([this] { Run(); });
+}
+
+RenderThread::~RenderThread()
+{
+    Stop();
+}
+
+void RenderThread::Stop()
+{
+    stop_.store(true);
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void RenderThread::Run()
+{
+    while (!stop_.load()) {
+        long produced = 0;
+        process_->HostRender(callSize_, &produced);
+        shortfall_.fetch_add(callSize_ - produced);
+        calls_.fetch_add(1);
+    }
 }
 
 // ---- DplHost ------------------------------------------------------------------

@@ -7,12 +7,14 @@
 #include "HostInterface.h"
 #include "PlugInChunk.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace dpl {
@@ -70,6 +72,9 @@ public:
     // position a channel (from 1) needs for an output position.
     int32_t PrepareRender();
     long MapOutputPosition(short channel, long position) const;
+    // Points every connection at a host buffer of frames silent samples, as
+    // a host does before it asks a process about positions.
+    void ConnectBuffers(long frames);
 
     int32_t SetControl(long index, int32_t value);
     int32_t GetControl(long index) const;
@@ -80,10 +85,30 @@ public:
     std::vector<unsigned char> SaveChunk(OSType code) const;
     int32_t RestoreChunk(OSType code, std::vector<unsigned char> chunk);
 
+    // Real time: the whole signal in host calls of callSizes (taken in turn,
+    // over again), the master bypass set before call i to bypass[i] (taken in
+    // turn; left alone when empty). Answers the outputs, call after call.
+    std::vector<std::vector<float>> RenderCalls(const std::vector<std::vector<float>>& signal,
+                                                const std::vector<long>& callSizes,
+                                                const std::vector<bool>& bypass = {},
+                                                const std::vector<float>* sideChain = nullptr);
+
+    // Offline: PrepareRender, then per pass MapOutputPosition, the pass's
+    // input from the answered source position (silence past the source's
+    // end), the render, and the produced samples appended, until the region
+    // (the source's length) is complete or the passes run out.
+    struct OfflineRender
+    {
+        std::vector<std::vector<float>> outputs;
+        long passes = 0;
+        bool complete = false;
+    };
+    OfflineRender RenderOffline(const std::vector<std::vector<float>>& source, long passSize,
+                                const std::vector<float>* sideChain = nullptr);
+
 private:
     friend class DplHost;
     explicit Instance(IEffectProcess* process);
-    void Connect(const std::vector<std::vector<float>>& buffers);
 
     IEffectProcess* process_;
     std::vector<std::vector<float>> inputs_;
@@ -158,6 +183,37 @@ private:
     std::vector<AutomationEntry> automationLog_;
     std::function<void()> eventHook_;
     int runEventsCount_ = 0;
+};
+
+// A real-time render thread: host calls of callSize samples of a fixed test
+// signal, one after another, from start until Stop. Buffers are made once, so
+// the loop allocates nothing of its own.
+class RenderThread
+{
+public:
+    RenderThread(Instance& instance, long callSize);
+    ~RenderThread();
+    RenderThread(const RenderThread&) = delete;
+    RenderThread& operator=(const RenderThread&) = delete;
+
+    void Stop();
+    long Calls() const { return calls_.load(); }
+    // Samples the process answered less than asked for, summed.
+    long Shortfall() const { return shortfall_.load(); }
+
+private:
+    void Run();
+
+    IEffectProcess* process_;
+    long callSize_;
+    int32_t numInputs_;
+    int32_t numOutputs_;
+    std::vector<std::vector<float>> inputs_;
+    std::vector<std::vector<float>> outputs_;
+    std::atomic<bool> stop_ {false};
+    std::atomic<long> calls_ {0};
+    std::atomic<long> shortfall_ {0};
+    std::thread thread_;
 };
 
 // "QCLs" for a four-character code.

@@ -105,4 +105,45 @@ std::filesystem::path BuildModule(const std::string& product)
            (product + ".so");
 }
 
+HostedMock::HostedMock(const std::string& product) : bundle(product)
+{
+    bundle.PlaceWrapper(BuildModule(product));
+    bundle.PlaceHosted(QEB_MOCK_VST);
+}
+
+bool HostedMock::Open()
+{
+    const int32_t code = host.Open(bundle.Folder().string());
+    EXPECT_EQ(code, kPlugInNoErr) << host.LoadError();
+    return code == kPlugInNoErr;
+}
+
+dpl::Instance* HostedMock::Make(long type, dpl::Connections connections)
+{
+    if (!host.IsOpen() && !Open())
+        return nullptr;
+    int32_t code = 0;
+    dpl::Instance* instance = host.Instantiate(type, connections, &code);
+    EXPECT_NE(instance, nullptr) << "type " << type << " answered " << code;
+    return instance;
+}
+
+std::vector<int64_t> HostedMock::ProcessSizes() const
+{
+    std::vector<int64_t> sizes;
+    for (const auto& call : mock->calls)
+        if (call.kind == MockCall::Process)
+            sizes.push_back(call.value);
+    return sizes;
+}
+
+int64_t HostedMock::AnnouncedBlockSize() const
+{
+    int64_t size = -1;
+    for (const auto& call : mock->calls)
+        if (call.kind == MockCall::Dispatch && call.opcode == effSetBlockSize)
+            size = call.value;
+    return size;
+}
+
 } // namespace wrappertest

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CPluginWrapperCallback.h"
+#include "DplHost.h"
 #include "MockVst.h"
 #include "Products.h"
 
@@ -84,5 +85,32 @@ private:
 bool MockIsLoaded();
 
 std::filesystem::path BuildModule(const std::string& product);
+
+// Types of every build, in the order the group lists them.
+enum TypeIndex : long
+{
+    kMonoType = 0,
+    kStereoType = 1,
+    kAudioSuiteType = 2,
+};
+
+// A build's own module in a bundle that hosts the mock, opened in the host
+// stand-in. Configure the mock before Make.
+class HostedMock
+{
+public:
+    explicit HostedMock(const std::string& product = "Qeb Brightwick2");
+    bool Open();
+    // Null (and a test failure) when the type cannot be made.
+    dpl::Instance* Make(long type, dpl::Connections connections);
+    // Frames of every processReplacing since the mock's log was cleared.
+    std::vector<int64_t> ProcessSizes() const;
+    // The block size the process announced to the plug-in (its last).
+    int64_t AnnouncedBlockSize() const;
+
+    MockVst mock;
+    TempBundle bundle;
+    dpl::DplHost host;
+};
 
 } // namespace wrappertest

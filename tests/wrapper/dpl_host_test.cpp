@@ -78,7 +78,7 @@ TEST_F(DplHostTest, MasterBypassPassesTheInputWhileThePluginKeepsRunning)
     EXPECT_EQ(ProcessSizes(), (std::vector<int64_t> {32}));
 }
 
-TEST_F(DplHostTest, OfflinePassesGoToThePluginWhole)
+TEST_F(DplHostTest, OfflinePassesReachThePluginInPiecesOfItsBlockSize)
 {
     Open();
     dpl::Instance* instance = host.Instantiate(2, dpl::Connections::Mono);
@@ -89,7 +89,9 @@ TEST_F(DplHostTest, OfflinePassesGoToThePluginWhole)
     long produced = 0;
     instance->Render({std::vector<float>(5000, 1.0f)}, 5000, nullptr, &produced);
     EXPECT_EQ(produced, 5000);
-    EXPECT_EQ(ProcessSizes(), (std::vector<int64_t> {5000}));
+    std::vector<int64_t> expected(156, 32);
+    expected.push_back(8);
+    EXPECT_EQ(ProcessSizes(), expected);
 }
 
 TEST_F(DplHostTest, TheSideChainReachesThePluginsThirdChannelInTheSideChainBuild)

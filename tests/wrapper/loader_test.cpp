@@ -325,6 +325,7 @@ TEST_F(LoaderTest, ProcessHandsOnePointerPerPluginChannel)
     wrapper->GetMaxChannels(&channels);
     EXPECT_EQ(channels, 6);
     wrapper->SetBlockSize(32);
+    wrapper->Resume();
     std::vector<float> one(32, 1.0f), two(32, 2.0f), side(32, 4.0f);
     float* buffers[4] = {one.data(), two.data(), side.data(), side.data()};
     wrapper->Process(buffers, 32);
@@ -338,6 +339,7 @@ TEST_F(LoaderTest, ProcessRunsQueuedEventsAndDropsThe1025th)
     bundle.PlaceHosted(QEB_MOCK_VST);
     auto wrapper = Load();
     wrapper->SetBlockSize(8);
+    wrapper->Resume();
     for (int i = 0; i < 1025; ++i)
         wrapper->AddMidiEvent(0x90, 60, 100, 0, i % 8);
     std::vector<float> channel(8, 1.0f);

@@ -100,16 +100,15 @@ TEST_P(RegistrationTest, EveryTypeMakesAProcessThatHostsTheBuildsPlugin)
         // Master bypass, then one control per parameter of the mock.
         EXPECT_EQ(instance->Process()->HostGetNumControls(), 1 + 3);
         EXPECT_EQ(instance->Process()->HostGetMasterBypassControl(), 1);
-        // Real-time processes get the host's calls in 32-sample pieces,
-        // offline ones each pass whole.
+        // Every type hands the plug-in no more than the block size it
+        // announced (32) per call, offline passes too.
         mock->calls.clear();
         instance->Render({std::vector<float>(100, 1.0f), std::vector<float>(100, 1.0f)}, 100);
         std::vector<int64_t> sizes;
         for (const auto& call : mock->calls)
             if (call.kind == MockCall::Process)
                 sizes.push_back(call.value);
-        const std::vector<int64_t> expected = i == 2 ? std::vector<int64_t> {100} : std::vector<int64_t> {32, 32, 32, 4};
-        EXPECT_EQ(sizes, expected) << i;
+        EXPECT_EQ(sizes, (std::vector<int64_t> {32, 32, 32, 4})) << i;
     }
     EXPECT_EQ(mock->liveEffects, 3);
     host.Close();

@@ -472,6 +472,7 @@ TEST_F(StateTest, ProcessDuringTheWalkReturnsAtOnceAndLeavesTheBuffersAlone)
     ConfigureTwoPrograms(*mock);
     ProcessInsideTheWalk wrapper(nullptr);
     wrapper.LoadPlugin(BuildProduct().hostedFileName);
+    wrapper.Resume();
     for (auto& c : wrapper.channel)
         std::fill(std::begin(c), std::end(c), 1.0f);
     mock->calls.clear();
@@ -482,7 +483,7 @@ TEST_F(StateTest, ProcessDuringTheWalkReturnsAtOnceAndLeavesTheBuffersAlone)
               0);
     EXPECT_EQ(wrapper.channel[0][0], 1.0f);
     // Outside a walk the plug-in processes.
-    wrapper.Process(wrapper.buffers, 8);
+    EXPECT_TRUE(wrapper.Process(wrapper.buffers, 8));
     EXPECT_EQ(wrapper.channel[0][0], 0.5f);
 }
 
@@ -503,16 +504,17 @@ TEST(StateThreads, WalksNeverOverlapTheRender)
     auto wrapper = std::make_unique<CPluginWrapper>(nullptr);
     wrapper->LoadPlugin(BuildProduct().hostedFileName);
     ASSERT_TRUE(wrapper->IsLoaded());
+    wrapper->SetBlockSize(64);
+    wrapper->Resume();
 
     std::atomic<bool> stop {false};
     std::atomic<long> renders {0};
     std::thread render([&] {
         std::vector<float> channels(4 * 64, 0.5f);
         float* buffers[4] = {&channels[0], &channels[64], &channels[128], &channels[192]};
-        while (!stop.load()) {
-            wrapper->Process(buffers, 64);
-            renders.fetch_add(1);
-        }
+        while (!stop.load())
+            if (wrapper->Process(buffers, 64))
+                renders.fetch_add(1);
     });
     while (renders.load() == 0)
         std::this_thread::yield();

@@ -59,7 +59,7 @@ public:
     void Resume() override {}
     void Suspend() override {}
     void AddMidiEvent(unsigned char, unsigned char, unsigned char, unsigned char, long) override {}
-    void Process(float**, long) override {}
+    bool Process(float**, long) override { return false; }
     void GetStateSize(long*) override {}
     long SaveState(void*, long) override { return 0; }
     void RestoreState(void*, long) override {}

@@ -150,7 +150,12 @@ float VSTCALLBACK GetParameter(AEffect* effect, VstInt32 index)
 void VSTCALLBACK ProcessReplacing(AEffect* effect, float** inputs, float** outputs, VstInt32 frames)
 {
     MockVstState& state = State();
-    Log(MockCall::Process, 0, 0, frames, 0.0f);
+    if (state.logProcess)
+        Log(MockCall::Process, 0, 0, frames, 0.0f);
+    ++state.processCalls;
+    state.largestProcess = std::max<int64_t>(state.largestProcess, frames);
+    if (state.processHook)
+        state.processHook(state.processHookData);
     state.watch.processing.fetch_add(1);
     MockEffect* mock = EffectOf(effect);
     if (!mock->open)
@@ -166,11 +171,17 @@ void VSTCALLBACK ProcessReplacing(AEffect* effect, float** inputs, float** outpu
         for (int32_t c = 0; c < channels; ++c)
             state.firstInputSamples.push_back(inputs[c][0]);
     }
+    for (int32_t c = 0; c < channels && c < 8; ++c)
+        state.firstInputs[c] = frames > 0 ? inputs[c][0] : 0.0f;
     for (int32_t c = 0; c < channels; ++c) {
         float* in = inputs[c];
         float* out = outputs[c];
         for (VstInt32 i = 0; i < frames; ++i) {
             const float sample = in[i];
+            if (state.markChannels) {
+                out[i] = sample + 1000.0f * static_cast<float>(c + 1);
+                continue;
+            }
             if (!state.pureDelay) {
                 out[i] = sample * 0.5f;
                 continue;

@@ -82,6 +82,14 @@ struct MockVstState
     bool nullDispatcher = false;
     // Output = input delayed by latency samples; otherwise output = input / 2.
     bool pureDelay = false;
+    // Output of channel c = input + 1000 (c + 1), so tests see which channel
+    // carried what (wins over pureDelay).
+    bool markChannels = false;
+    // Process calls are logged unless this is false (a log entry allocates).
+    bool logProcess = true;
+    // Called inside every processReplacing, on the caller's thread.
+    void (*processHook)(void* data) = nullptr;
+    void* processHookData = nullptr;
     std::vector<uint8_t> chunk;        // handed out by effGetChunk when programs are chunks
     bool chunkAnswerSet = false;       // effGetChunk answers chunkAnswer instead of the size
     intptr_t chunkAnswer = 0;
@@ -105,6 +113,9 @@ struct MockVstState
     int32_t mainCalls = 0;
     int32_t liveEffects = 0; // opened and not yet closed
     int32_t maxPointersChecked = 0; // channels processReplacing walked
+    float firstInputs[8] = {};      // sample 0 of each channel at the last processReplacing
+    int64_t processCalls = 0;
+    int64_t largestProcess = 0;     // the most frames of any processReplacing
     VstIntPtr resvd1SeenDuringOpen = 0;
     std::atomic<int32_t> processWhileClosed {0};
     std::vector<float> firstInputSamples; // of the last processReplacing, per channel

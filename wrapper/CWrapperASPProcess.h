@@ -1,0 +1,33 @@
+// The process behind the offline type. The host renders a region in passes;
+// the plug-in's latency is made up by priming: the first passes of a render
+// feed the plug-in the first latency input samples and produce nothing, and
+// every later pass reads its input latency samples ahead of the output
+// position, so the rendered region lines up with the source.
+#pragma once
+
+#include "CWrapperProcess.h"
+
+class CWrapperASPProcess : public CWrapperProcess
+{
+public:
+    CWrapperASPProcess();
+    ~CWrapperASPProcess() override;
+
+    long RenderAudio(bool bypassed) override;
+    long PrepareRender() override;
+    long MapOutputPosition(short channel, long position, long* sourcePosition) override;
+    // Copies the input to the output unchanged; answers the samples copied.
+    virtual long PassThrough();
+
+private:
+    // Arms priming for the plug-in's present latency.
+    void ArmPriming();
+    // count samples from offset through the plug-in in pieces of at most the
+    // block size it was told, written to the outputs when writeOutput.
+    void ProcessPass(const Channels& channels, long count, bool writeOutput);
+
+    bool primingPending = false;
+    // What MapOutputPosition adds: the input consumed by priming so far.
+    long positionShift = 0;
+    long primingLeft_ = 0;
+};

@@ -1,0 +1,304 @@
+#include "CWrapperProcess.h"
+
+#include "ControlValue.h"
+#include "DAE.h"
+#include "EffectGroup.h"
+#include "Products.h"
+#include "VSTControls.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+constexpr float kFallbackRate = 44100.0f;
+constexpr const char* kMasterBypassNames = "Master Bypass\nMstr Byp\nMBYP";
+constexpr const char* kStateChunkName = "Complete State";
+
+// A rate of 0 means the host has not said; the plug-in still needs one.
+float RateOrDefault(long rate)
+{
+    return rate == 0 ? kFallbackRate : static_cast<float>(rate);
+}
+
+} // namespace
+
+// ---- life -----------------------------------------------------------------------
+
+CWrapperProcess::CWrapperProcess()
+{
+    pluginWrapper = CreatePluginWrapper(this);
+    pluginWrapper->SetCallback(this);
+    pluginWrapper->LoadPlugin(BuildProduct().hostedFileName);
+
+    scratchLength = kScratchLength;
+    pluginWrapper->SetSampleRate(RateOrDefault(GetSampleRate()));
+
+    internalBlockSize = GetInternalBlockSize();
+    pluginWrapper->SetBlockSize(internalBlockSize);
+
+    pluginWrapper->Resume();
+
+    AddControl(new CPluginControl_OnOff(kMasterBypassControl, kMasterBypassNames, false, true));
+    DefineMasterBypassControl(kMasterBypassControl);
+    AddParameterControls();
+
+    scratchChannel1.reset(new float[static_cast<size_t>(scratchLength)]);
+    scratchChannel2.reset(new float[static_cast<size_t>(scratchLength)]);
+    scratchSideChain.reset(new float[static_cast<size_t>(scratchLength)]);
+    delayLength = kDelayLength;
+    delayLine1.reset(new float[static_cast<size_t>(delayLength)]());
+    delayLine2.reset(new float[static_cast<size_t>(delayLength)]());
+
+    ReadLatency();
+    delayWriteIndex = 0;
+    delayReadIndex = static_cast<uint16_t>(delayLength - CurrentLatency());
+
+    initialized.store(true);
+
+    pluginWrapper->GetStateSize(&registeredStateSize_);
+    AddChunk(kStateChunk, kStateChunkName, registeredStateSize_);
+}
+
+CWrapperProcess::~CWrapperProcess()
+{
+    while (inRender.load())
+        std::this_thread::yield();
+    // The plug-in may still call back while it closes; nothing of it may
+    // reach this process once the loader is on its way out.
+    initialized.store(false);
+    if (pluginWrapper)
+        pluginWrapper->SetCallback(nullptr);
+    scratchChannel1.reset();
+    scratchChannel2.reset();
+    scratchSideChain.reset();
+    delayLine1.reset();
+    delayLine2.reset();
+    CPluginWrapperInterface* wrapper = pluginWrapper;
+    pluginWrapper = nullptr;
+    delete wrapper;
+}
+
+// The one place where the plug-in's parameters become host controls, in
+// parameter order right after the master bypass, so index equals ID.
+void CWrapperProcess::AddParameterControls()
+{
+    const long count = pluginWrapper->GetNumParams();
+    for (long i = 0; i < count; ++i)
+        AddControl(MakeParameterControl(*pluginWrapper, i));
+}
+
+void CWrapperProcess::ConfigureStems()
+{
+    DisableBuiltInView(true);
+    numInputChannels = static_cast<int16_t>(GetNumInputs());
+    numOutputChannels = static_cast<int16_t>(GetNumOutputs());
+    DisconnectSideChain();
+}
+
+// ---- block size, rate, latency ------------------------------------------------------
+
+long CWrapperProcess::GetInternalBlockSize()
+{
+    int32_t answer = 0;
+    if (FicGestalt(FourCC("vqta"), &answer) != kPlugInNoErr || answer == 0)
+        return kDefaultRTASQuantum;
+    const int32_t quantum = FicGetMaximumRTASQuantum();
+    if (quantum < 1)
+        return kDefaultRTASQuantum;
+    // A larger quantum would overrun the working channels.
+    return std::min<long>(quantum, kScratchLength);
+}
+
+long CWrapperProcess::SetSampleRate(long rate)
+{
+    StoreSampleRate(rate);
+    if (!pluginWrapper)
+        return 0;
+    pluginWrapper->Suspend();
+    pluginWrapper->SetSampleRate(RateOrDefault(rate));
+    pluginWrapper->Resume();
+    // A plug-in may take on another latency with the new rate.
+    ReadLatency();
+    return 0;
+}
+
+void CWrapperProcess::ReadLatency()
+{
+    const long reported = pluginWrapper ? pluginWrapper->GetLatency() : 0;
+    latency.store(std::clamp(reported, 0L, kMaxLatency), std::memory_order_relaxed);
+}
+
+long CWrapperProcess::GetLatency(long* samples)
+{
+    if (!pluginWrapper) {
+        if (samples)
+            *samples = 0;
+        return 1;
+    }
+    if (samples)
+        *samples = CurrentLatency();
+    return 0;
+}
+
+// ---- controls -----------------------------------------------------------------------
+
+void CWrapperProcess::ApplyControlValue(long index)
+{
+    if (index < kFirstParameterControl || !pluginWrapper)
+        return;
+    const double value = ControlValueToDouble(GetControlValue(index), 0.0, 1.0);
+    // The loader drops a value the parameter already has, which ends the
+    // echo of a change that came from the plug-in.
+    pluginWrapper->SetParameter(index - kFirstParameterControl, static_cast<float>(value));
+}
+
+void CWrapperProcess::MasterIdle()
+{
+    if (gProcessGroup)
+        gProcessGroup->YieldToHost();
+}
+
+void CWrapperProcess::ParameterAutomated(long index, float value)
+{
+    if (!initialized.load() || index < 0 || index >= pluginWrapper->GetNumParams())
+        return;
+    SetControlValue(index + kFirstParameterControl, DoubleToControlValue(value, 0.0, 1.0));
+}
+
+void CWrapperProcess::UpdateDisplay()
+{
+    if (!initialized.load())
+        return;
+    const long count = pluginWrapper->GetNumParams();
+    for (long i = 0; i < count; ++i)
+        SetControlValue(i + kFirstParameterControl, DoubleToControlValue(pluginWrapper->GetParameter(i), 0.0, 1.0));
+}
+
+// ---- state chunk --------------------------------------------------------------------
+
+long CWrapperProcess::GetChunk(OSType code, SFicPlugInChunk* chunk)
+{
+    if (code != kStateChunk)
+        return CEffectProcessAS::GetChunk(code, chunk);
+    // The host made room for the size registered at construction only; the
+    // frame tells it what was written.
+    const long written = pluginWrapper->SaveState(ChunkData(chunk), registeredStateSize_);
+    chunk->fSize = static_cast<int32_t>(written + kChunkHeaderSize);
+    return 0;
+}
+
+long CWrapperProcess::SetChunk(OSType code, SFicPlugInChunk* chunk)
+{
+    if (code != kStateChunk)
+        return CEffectProcessAS::SetChunk(code, chunk);
+    pluginWrapper->RestoreState(ChunkData(chunk), chunk->fSize - kChunkHeaderSize);
+    return 0;
+}
+
+// ---- idle and view ------------------------------------------------------------------
+
+void CWrapperProcess::Idle()
+{
+    CEffectProcessAS::Idle();
+    // The host's flag on an offline process holds its editor still.
+    if (GetEffectTypeKind() == kAudioSuiteEffectType && GetHostProcessFlag() != 0)
+        return;
+    pluginWrapper->EditorIdle();
+}
+
+void CWrapperProcess::ServiceHostMessages()
+{
+    CEffectProcessAS::ServiceHostMessages();
+}
+
+long CWrapperProcess::Draw()
+{
+    pluginWrapper->SetEditorPort();
+    return 0;
+}
+
+long CWrapperProcess::MouseDown(EventRecord* event)
+{
+    if (event && event->what == kMouseDownEvent)
+        pluginWrapper->Click(event->where.h, event->where.v);
+    return 0;
+}
+
+void CWrapperProcess::GetViewRect(Rect* rect)
+{
+    long width = 0;
+    long height = 0;
+    pluginWrapper->GetEditorSize(&width, &height);
+    if (rect)
+        *rect = Rect {0, 0, static_cast<int16_t>(height), static_cast<int16_t>(width)};
+}
+
+void CWrapperProcess::SetViewPort(GrafPtr port)
+{
+    CEffectProcessAS::SetViewPort(port);
+    if (!port)
+        pluginWrapper->CloseEditor();
+    else
+        pluginWrapper->OpenEditor(GetWindowFromPort(port));
+}
+
+// ---- what both renders share --------------------------------------------------------
+
+CWrapperProcess::Channels CWrapperProcess::SelectChannels()
+{
+    Channels channels;
+    CConnection* input1 = GetInputConnection(0);
+    CConnection* output1 = GetOutputConnection(0);
+    if (!input1 || !output1 || !input1->buffer || !output1->buffer)
+        return channels;
+    CConnection* input2 = GetInputConnection(1);
+    // In the side-chain build a single-input type's connection 1 is the side
+    // chain's, never the second main channel.
+    if (BuildProduct().sideChain && numInputChannels != 2)
+        input2 = nullptr;
+    CConnection* output2 = GetOutputConnection(1);
+    channels.in1 = input1->buffer;
+    channels.in2 = input2 && input2->buffer ? input2->buffer : input1->buffer;
+    channels.out1 = output1->buffer;
+    channels.out2 = output2 && output2->buffer ? output2->buffer : output1->buffer;
+    const int32_t sideIndex = GetSideChainInputIndex();
+    if (sideIndex != kNoSideChain)
+        if (CConnection* side = GetInputConnection(sideIndex))
+            channels.side = side->buffer;
+    channels.count = std::max(input1->numSamples, 0L);
+    return channels;
+}
+
+void CWrapperProcess::SetConnectionCounts(long produced)
+{
+    for (long n : {0L, 1L})
+        if (CConnection* input = GetInputConnection(n))
+            input->numSamples = 0;
+    const int32_t sideIndex = GetSideChainInputIndex();
+    if (sideIndex != kNoSideChain)
+        if (CConnection* side = GetInputConnection(sideIndex))
+            side->numSamples = 0;
+    for (long n : {0L, 1L})
+        if (CConnection* output = GetOutputConnection(n))
+            output->numSamples = produced;
+}
+
+void CWrapperProcess::GatherScratch(const Channels& channels, long offset, long count)
+{
+    const auto bytes = static_cast<size_t>(count) * sizeof(float);
+    std::memcpy(scratchChannel1.get(), channels.in1 + offset, bytes);
+    std::memcpy(scratchChannel2.get(), channels.in2 + offset, bytes);
+    if (channels.side)
+        std::memcpy(scratchSideChain.get(), channels.side + offset, bytes);
+    else
+        std::memset(scratchSideChain.get(), 0, bytes);
+}
+
+bool CWrapperProcess::ProcessScratch(long frames)
+{
+    float* buffers[CPluginWrapperInterface::kProcessBuffers] = {scratchChannel1.get(), scratchChannel2.get(),
+                                                                scratchSideChain.get(), scratchSideChain.get()};
+    return pluginWrapper->Process(buffers, frames);
+}
