@@ -148,10 +148,10 @@ void CWrapperProcess::ApplyControlValue(long index)
 {
     if (index < kFirstParameterControl || !pluginWrapper)
         return;
-    const double value = ControlValueToDouble(GetControlValue(index), 0.0, 1.0);
+    const float value = ControlValueToParameter(GetControl(index), GetControlValue(index));
     // The loader drops a value the parameter already has, which ends the
     // echo of a change that came from the plug-in.
-    pluginWrapper->SetParameter(index - kFirstParameterControl, static_cast<float>(value));
+    pluginWrapper->SetParameter(index - kFirstParameterControl, value);
 }
 
 void CWrapperProcess::MasterIdle()
@@ -164,7 +164,8 @@ void CWrapperProcess::ParameterAutomated(long index, float value)
 {
     if (!initialized.load() || index < 0 || index >= pluginWrapper->GetNumParams())
         return;
-    SetControlValue(index + kFirstParameterControl, DoubleToControlValue(value, 0.0, 1.0));
+    const long control = index + kFirstParameterControl;
+    SetControlValue(control, ParameterToControlValue(GetControl(control), value));
 }
 
 void CWrapperProcess::UpdateDisplay()
@@ -172,8 +173,10 @@ void CWrapperProcess::UpdateDisplay()
     if (!initialized.load())
         return;
     const long count = pluginWrapper->GetNumParams();
-    for (long i = 0; i < count; ++i)
-        SetControlValue(i + kFirstParameterControl, DoubleToControlValue(pluginWrapper->GetParameter(i), 0.0, 1.0));
+    for (long i = 0; i < count; ++i) {
+        const long control = i + kFirstParameterControl;
+        SetControlValue(control, ParameterToControlValue(GetControl(control), pluginWrapper->GetParameter(i)));
+    }
 }
 
 // ---- state chunk --------------------------------------------------------------------

@@ -269,6 +269,20 @@ void CQEBPluginControl_Learn::GetValueString(char* text, long maxChars, int32_t 
 
 // ---- the mapping ----------------------------------------------------------------
 
+int32_t ParameterToControlValue(const CPluginControl* control, float value)
+{
+    if (dynamic_cast<const CPluginControl_OnOff*>(control))
+        return RoundsToOn(value) ? 1 : 0;
+    return DoubleToControlValue(value, 0.0, 1.0);
+}
+
+float ControlValueToParameter(const CPluginControl* control, int32_t controlValue)
+{
+    if (dynamic_cast<const CPluginControl_OnOff*>(control))
+        return controlValue != 0 ? 1.0f : 0.0f;
+    return static_cast<float>(ControlValueToDouble(controlValue, 0.0, 1.0));
+}
+
 std::string ParameterControlNames(long index, const char* name)
 {
     const std::string whole = name ? name : "";

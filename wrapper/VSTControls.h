@@ -130,5 +130,11 @@ CPluginControl* MakeParameterControl(CPluginWrapperInterface& wrapper, long inde
 // The same with the given configuration entry in place of the table's.
 CPluginControl* MakeParameterControl(CPluginWrapperInterface& wrapper, long index, const ParamConfigEntry& entry);
 
+// A parameter's value and its control's value. An on/off control holds 0 or
+// 1 rather than a value spread over the 32-bit range, so it maps to 0.0 and
+// 1.0 (on from 0.5); every other control spreads 0..1 over the whole range.
+int32_t ParameterToControlValue(const CPluginControl* control, float value);
+float ControlValueToParameter(const CPluginControl* control, int32_t controlValue);
+
 // "<index>: <name>\n<first 5>\n<first 3>\n": the forms the host picks from.
 std::string ParameterControlNames(long index, const char* name);

@@ -139,4 +139,42 @@ TEST(ProcessControls, EveryParameterBecomesTheControlAfterTheMasterBypass)
         EXPECT_EQ(hosted.mock->effects[0]->params[static_cast<size_t>(i)], 0.25f) << i;
 }
 
+TEST(ProcessControls, AnOnOffParameterIsOffAtZeroAndOnAtOne)
+{
+    HostedMock hosted;
+    hosted.mock->displays = {"", "Off"};
+    hosted.mock->displaysFromHalf = {"", "On"};
+    hosted.mock->params = {0.25f, 1.0f, 0.25f};
+    dpl::Instance* instance = hosted.Make(kRealTimeStereo, dpl::Connections::Stereo);
+    ASSERT_NE(instance, nullptr);
+    long steps = 0;
+    instance->Process()->HostGetControlNumSteps(3, &steps);
+    ASSERT_EQ(steps, 2);
+    EXPECT_EQ(instance->GetControl(3), 1);
+    EXPECT_EQ(instance->ControlText(3), "On");
+
+    auto& params = hosted.mock->effects[0]->params;
+    instance->SetControl(3, 0);
+    EXPECT_EQ(params[1], 0.0f);
+    EXPECT_EQ(instance->ControlText(3), "Off");
+    instance->SetControl(3, 1);
+    EXPECT_EQ(params[1], 1.0f);
+
+    // The plug-in switching itself reaches the host control, both ways.
+    MockHostQuery automate {audioMasterAutomate, 1};
+    automate.nullPtr = true;
+    automate.opt = 0.0f;
+    hosted.mock.AskHost(0, automate);
+    EXPECT_EQ(instance->GetControl(3), 0);
+    automate.opt = 1.0f;
+    hosted.mock.AskHost(0, automate);
+    EXPECT_EQ(instance->GetControl(3), 1);
+    // A display refresh leaves the switch and the plug-in where they are.
+    MockHostQuery refresh {audioMasterUpdateDisplay};
+    refresh.nullPtr = true;
+    hosted.mock.AskHost(0, refresh);
+    EXPECT_EQ(instance->GetControl(3), 1);
+    EXPECT_EQ(params[1], 1.0f);
+}
+
 } // namespace

@@ -96,8 +96,11 @@ VstIntPtr VSTCALLBACK Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 inde
     case effGetParamDisplay:
         if (ptr && validParam) {
             std::string text;
-            if (static_cast<size_t>(index) < state.displays.size() && !state.displays[static_cast<size_t>(index)].empty())
-                text = state.displays[static_cast<size_t>(index)];
+            const auto at = static_cast<size_t>(index);
+            if (at < state.displaysFromHalf.size() && !state.displaysFromHalf[at].empty() && mock->params[at] >= 0.5f)
+                text = state.displaysFromHalf[at];
+            else if (at < state.displays.size() && !state.displays[at].empty())
+                text = state.displays[at];
             else {
                 char number[32];
                 std::snprintf(number, sizeof number, "%.2f", mock->params[static_cast<size_t>(index)]);

@@ -100,6 +100,7 @@ struct MockVstState
     int32_t startProgram = 0;
     bool quiet = false;                // no call log (for calls from two threads)
     std::vector<std::string> displays; // per parameter; "%.2f" of the value where missing
+    std::vector<std::string> displaysFromHalf; // per parameter: shown instead at 0.5 and above
     std::string overlongText;          // when set, every text request gets it instead
     std::vector<MockHostQuery> queriesDuringMain;
     std::vector<MockHostQuery> queriesDuringOpen;
