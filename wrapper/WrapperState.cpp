@@ -10,6 +10,7 @@
 // before use, and a state that cannot be read changes nothing.
 #include "CPluginWrapper.h"
 
+#include "ByteOrder.h"
 #include "ErrorSink.h"
 
 #include <algorithm>
@@ -31,20 +32,6 @@ constexpr long kEmptyStateSize = 8;
 constexpr long kShortestChunkState = 12;
 constexpr long kNameSize = 64;
 constexpr long kValueSize = 4;
-
-uint32_t ReadWord(const unsigned char* in)
-{
-    return (static_cast<uint32_t>(in[0]) << 24) | (static_cast<uint32_t>(in[1]) << 16) |
-           (static_cast<uint32_t>(in[2]) << 8) | static_cast<uint32_t>(in[3]);
-}
-
-void WriteWord(unsigned char* out, uint32_t word)
-{
-    out[0] = static_cast<unsigned char>(word >> 24);
-    out[1] = static_cast<unsigned char>(word >> 16);
-    out[2] = static_cast<unsigned char>(word >> 8);
-    out[3] = static_cast<unsigned char>(word);
-}
 
 uint32_t FloatBits(float value)
 {
@@ -145,8 +132,8 @@ long CPluginWrapper::SaveChunkForm(unsigned char* out, long room)
         return Outgrown(out, size + kTrailerSize, room);
     if (size > 0)
         std::memcpy(out, chunk, static_cast<size_t>(size));
-    WriteWord(out + size, kTagChunk);
-    WriteWord(out + size + 4, kTagChunk);
+    WriteBigEndian32(out + size, kTagChunk);
+    WriteBigEndian32(out + size + 4, kTagChunk);
     return size + kTrailerSize;
 }
 
@@ -161,8 +148,8 @@ long CPluginWrapper::SaveParameterForm(unsigned char* out, long room)
 
     BeginStateChange();
     ReadCurrentProgram();
-    WriteWord(out, static_cast<uint32_t>(params));
-    WriteWord(out + 4, static_cast<uint32_t>(records));
+    WriteBigEndian32(out, static_cast<uint32_t>(params));
+    WriteBigEndian32(out + 4, static_cast<uint32_t>(records));
     unsigned char* record = out + kHeaderSize;
     for (long program = 0; program < records; ++program) {
         std::memset(record, 0, kNameSize);
@@ -175,12 +162,12 @@ long CPluginWrapper::SaveParameterForm(unsigned char* out, long room)
         }
         record += kNameSize;
         for (long i = 0; i < params; ++i, record += kValueSize)
-            WriteWord(record, FloatBits(GetParameter(i)));
+            WriteBigEndian32(record, FloatBits(GetParameter(i)));
     }
     if (hasPrograms)
         Dispatch(effSetProgram, 0, currentProgram_, nullptr, 0.0f);
-    WriteWord(record, kTagParameters);
-    WriteWord(record + 4, static_cast<uint32_t>(currentProgram_));
+    WriteBigEndian32(record, kTagParameters);
+    WriteBigEndian32(record + 4, static_cast<uint32_t>(currentProgram_));
     EndStateChange();
     return size;
 }
@@ -190,7 +177,7 @@ void CPluginWrapper::RestoreState(void* data, long size)
     if (!effect_ || !data || size < kShortestChunkState)
         return;
     const auto* in = static_cast<const unsigned char*>(data);
-    const uint32_t tag = ReadWord(in + size - kTrailerSize);
+    const uint32_t tag = ReadBigEndian32(in + size - kTrailerSize);
     if (tag == kTagChunk) {
         // Opaque bytes: only a plug-in that keeps a chunk can read them.
         if (HasProgramChunks())
@@ -205,9 +192,9 @@ void CPluginWrapper::RestoreParameterForm(const unsigned char* in, long size)
 {
     if (size < kHeaderSize + kTrailerSize)
         return;
-    const auto storedParams = static_cast<int32_t>(ReadWord(in));
-    const auto storedRecords = static_cast<int32_t>(ReadWord(in + 4));
-    const auto storedProgram = static_cast<int32_t>(ReadWord(in + size - 4));
+    const auto storedParams = static_cast<int32_t>(ReadBigEndian32(in));
+    const auto storedRecords = static_cast<int32_t>(ReadBigEndian32(in + 4));
+    const auto storedProgram = static_cast<int32_t>(ReadBigEndian32(in + size - 4));
     if (storedParams < 0 || storedRecords < 0)
         return;
 
@@ -232,7 +219,7 @@ void CPluginWrapper::RestoreParameterForm(const unsigned char* in, long size)
             Dispatch(effSetProgramName, 0, 0, name, 0.0f);
         }
         for (long i = 0; i < params; ++i) {
-            const float value = BitsFloat(ReadWord(record + kNameSize + kValueSize * i));
+            const float value = BitsFloat(ReadBigEndian32(record + kNameSize + kValueSize * i));
             if (!std::isnan(value))
                 SetParameter(i, std::clamp(value, 0.0f, 1.0f));
         }

@@ -6,24 +6,12 @@
 #include "EffectType.h"
 #include "Guarded.h"
 
+#include "ByteOrder.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-void PutBigEndian(unsigned char* out, uint32_t word)
-{
-    out[0] = static_cast<unsigned char>(word >> 24);
-    out[1] = static_cast<unsigned char>(word >> 16);
-    out[2] = static_cast<unsigned char>(word >> 8);
-    out[3] = static_cast<unsigned char>(word);
-}
-
-uint32_t GetBigEndian(const unsigned char* in)
-{
-    return (static_cast<uint32_t>(in[0]) << 24) | (static_cast<uint32_t>(in[1]) << 16) |
-           (static_cast<uint32_t>(in[2]) << 8) | static_cast<uint32_t>(in[3]);
-}
 
 constexpr const char* kControlSettingsName = "Control Settings";
 
@@ -173,9 +161,9 @@ long CProcess::GetChunk(OSType code, SFicPlugInChunk* chunk)
     if (code != kControlSettingsChunk)
         return kPlugInErrNoSuchChunk;
     unsigned char* data = ChunkData(chunk);
-    PutBigEndian(data, static_cast<uint32_t>(controls_.size()));
+    WriteBigEndian32(data, static_cast<uint32_t>(controls_.size()));
     for (size_t i = 0; i < controls_.size(); ++i)
-        PutBigEndian(data + 4 + 4 * i, static_cast<uint32_t>(controls_[i]->GetValue()));
+        WriteBigEndian32(data + 4 + 4 * i, static_cast<uint32_t>(controls_[i]->GetValue()));
     chunk->fSize = static_cast<int32_t>(kChunkHeaderSize + ControlSettingsSize());
     return kPlugInNoErr;
 }
@@ -188,12 +176,12 @@ long CProcess::SetChunk(OSType code, SFicPlugInChunk* chunk)
     if (dataSize < 4)
         return kPlugInErrBadChunk;
     const unsigned char* data = ChunkData(chunk);
-    const uint32_t count = GetBigEndian(data);
+    const uint32_t count = ReadBigEndian32(data);
     if (count > controls_.size() || dataSize != 4 + 4 * static_cast<long>(count))
         return kPlugInErrBadChunk;
     for (uint32_t i = 0; i < count; ++i) {
         const long index = static_cast<long>(i) + 1;
-        GetControl(index)->StoreValue(static_cast<int32_t>(GetBigEndian(data + 4 + 4 * i)));
+        GetControl(index)->StoreValue(static_cast<int32_t>(ReadBigEndian32(data + 4 + 4 * i)));
         ApplyControlValue(index);
     }
     return kPlugInNoErr;
