@@ -10,7 +10,10 @@ CWrapperASPProcess::CWrapperASPProcess()
     ArmPriming();
 }
 
-CWrapperASPProcess::~CWrapperASPProcess() = default;
+CWrapperASPProcess::~CWrapperASPProcess()
+{
+    WaitForRenderToEnd();
+}
 
 void CWrapperASPProcess::ArmPriming()
 {

@@ -63,8 +63,7 @@ CWrapperProcess::CWrapperProcess()
 
 CWrapperProcess::~CWrapperProcess()
 {
-    while (inRender.load())
-        std::this_thread::yield();
+    WaitForRenderToEnd();
     // The plug-in may still call back while it closes; nothing of it may
     // reach this process once the loader is on its way out.
     initialized.store(false);
@@ -78,6 +77,12 @@ CWrapperProcess::~CWrapperProcess()
     CPluginWrapperInterface* wrapper = pluginWrapper;
     pluginWrapper = nullptr;
     delete wrapper;
+}
+
+void CWrapperProcess::WaitForRenderToEnd() const
+{
+    while (inRender.load())
+        std::this_thread::yield();
 }
 
 // The one place where the plug-in's parameters become host controls, in

@@ -80,6 +80,9 @@ protected:
     void GatherScratch(const Channels& channels, long offset, long count);
     // Hands the working channels to the plug-in; false when it did not run.
     bool ProcessScratch(long frames);
+    // Returns once no render pass is inside the process. Each concrete
+    // process calls it first in its destructor, while its render is whole.
+    void WaitForRenderToEnd() const;
     // The latency one value for the delay lines and the host, read from the
     // plug-in after every resume.
     void ReadLatency();

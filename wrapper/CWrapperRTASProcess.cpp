@@ -10,7 +10,10 @@ CWrapperRTASProcess::CWrapperRTASProcess()
     delayedBy_ = CurrentLatency();
 }
 
-CWrapperRTASProcess::~CWrapperRTASProcess() = default;
+CWrapperRTASProcess::~CWrapperRTASProcess()
+{
+    WaitForRenderToEnd();
+}
 
 long CWrapperRTASProcess::RenderAudio(bool bypassed)
 {
@@ -21,14 +24,23 @@ long CWrapperRTASProcess::RenderAudio(bool bypassed)
     for (long offset = 0; offset < n; offset += internalBlockSize) {
         const long k = std::min(internalBlockSize, n - offset);
         GatherScratch(channels, offset, k);
-        RunDelay(channels, offset, k);
+        // While a whole block and the latency fit into the line, the block
+        // can go in first and the delayed block come out after; otherwise
+        // sample by sample, the delayed output written at once.
+        const bool blockWise = k + delayedBy_ <= delayLength;
+        if (blockWise)
+            WriteDelay(k);
+        else
+            RunDelay(channels, offset, k);
         // The plug-in sees every block in order whether bypassed or not; its
         // output replaces the delayed input only when it ran.
         const bool processed = ProcessScratch(k);
+        const auto bytes = static_cast<size_t>(k) * sizeof(float);
         if (processed && !bypassed) {
-            const auto bytes = static_cast<size_t>(k) * sizeof(float);
             std::memcpy(channels.out1 + offset, scratchChannel1.get(), bytes);
             std::memcpy(channels.out2 + offset, scratchChannel2.get(), bytes);
+        } else if (blockWise) {
+            ReadDelay(channels, offset, k);
         }
     }
     SetConnectionCounts(n);
@@ -43,6 +55,41 @@ void CWrapperRTASProcess::FollowLatency()
         return;
     delayReadIndex = static_cast<uint16_t>(delayWriteIndex - wanted);
     delayedBy_ = wanted;
+}
+
+namespace {
+
+// count samples between a ring of 65536 and a plain array, from position on.
+void CopyToRing(float* ring, uint16_t position, const float* from, long count)
+{
+    const long first = std::min<long>(count, CWrapperProcess::kDelayLength - position);
+    std::memcpy(ring + position, from, static_cast<size_t>(first) * sizeof(float));
+    std::memcpy(ring, from + first, static_cast<size_t>(count - first) * sizeof(float));
+}
+
+void CopyFromRing(float* to, const float* ring, uint16_t position, long count)
+{
+    const long first = std::min<long>(count, CWrapperProcess::kDelayLength - position);
+    std::memcpy(to, ring + position, static_cast<size_t>(first) * sizeof(float));
+    std::memcpy(to + first, ring, static_cast<size_t>(count - first) * sizeof(float));
+}
+
+} // namespace
+
+void CWrapperRTASProcess::WriteDelay(long count)
+{
+    CopyToRing(delayLine1.get(), delayWriteIndex, scratchChannel1.get(), count);
+    CopyToRing(delayLine2.get(), delayWriteIndex, scratchChannel2.get(), count);
+    delayWriteIndex = static_cast<uint16_t>(delayWriteIndex + count);
+    // The read index moves with the write index, whatever the output.
+    readFrom_ = delayReadIndex;
+    delayReadIndex = static_cast<uint16_t>(delayReadIndex + count);
+}
+
+void CWrapperRTASProcess::ReadDelay(const Channels& channels, long offset, long count)
+{
+    CopyFromRing(channels.out1 + offset, delayLine1.get(), readFrom_, count);
+    CopyFromRing(channels.out2 + offset, delayLine2.get(), readFrom_, count);
 }
 
 void CWrapperRTASProcess::RunDelay(const Channels& channels, long offset, long count)

@@ -18,10 +18,17 @@ public:
 private:
     // Moves the read index when the latency changed since the last call.
     void FollowLatency();
+    // The block from the working channels into the delay lines; the block
+    // it delays stays readable until the next write.
+    void WriteDelay(long count);
+    // The delayed block of the last WriteDelay to the outputs at offset.
+    void ReadDelay(const Channels& channels, long offset, long count);
     // Writes count input samples into the delay lines and the delayed ones
-    // to the outputs at offset.
+    // to the outputs at offset, sample by sample.
     void RunDelay(const Channels& channels, long offset, long count);
 
-    // The latency the read index trails by; render thread only.
+    // Render thread only: the latency the read index trails by, and where
+    // the last written block's delayed samples start.
     long delayedBy_ = 0;
+    uint16_t readFrom_ = 0;
 };

@@ -180,7 +180,7 @@ Instance::OfflineRender Instance::RenderOffline(const std::vector<std::vector<fl
     const long length = source.empty() ? 0 : static_cast<long>(source[0].size());
     passSize = std::max(passSize, 1L);
     ConnectBuffers(passSize);
-    if (process_->HostPrepareRender() != kPlugInNoErr)
+    if (PrepareRender() != kPlugInNoErr)
         return render;
     // Enough for the region and for priming a latency as long as any.
     const long maxPasses = length / passSize + 65536 / passSize + 16;
@@ -193,8 +193,7 @@ Instance::OfflineRender Instance::RenderOffline(const std::vector<std::vector<fl
         return piece;
     };
     while (written < length && render.passes < maxPasses) {
-        long from = written;
-        process_->HostMapOutputPosition(1, written, &from);
+        const long from = MapOutputPosition(1, written);
         const long frames = std::min(passSize, length - written);
         std::vector<std::vector<float>> pass;
         for (const auto& channel : source)
@@ -216,9 +215,9 @@ Instance::OfflineRender Instance::RenderOffline(const std::vector<std::vector<fl
 
 // ---- RenderThread -------------------------------------------------------------
 
-RenderThread::RenderThread(Instance& instance, long callSize)
+RenderThread::RenderThread(Instance& instance, long callSize, Observer observer)
     : process_(instance.Process()), callSize_(std::max(callSize, 1L)), numInputs_(instance.NumInputs()),
-      numOutputs_(instance.NumOutputs())
+      numOutputs_(instance.NumOutputs()), observer_(std::move(observer))
 {
     inputs_.assign(static_cast<size_t>(numInputs_), std::vector<float>(static_cast<size_t>(callSize_)));
     for (auto& channel : inputs_)
@@ -250,6 +249,8 @@ void RenderThread::Run()
         long produced = 0;
         process_->HostRender(callSize_, &produced);
         shortfall_.fetch_add(callSize_ - produced);
+        if (observer_)
+            observer_(outputs_);
         calls_.fetch_add(1);
     }
 }

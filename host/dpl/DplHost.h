@@ -191,7 +191,9 @@ private:
 class RenderThread
 {
 public:
-    RenderThread(Instance& instance, long callSize);
+    // Sees the outputs of every call, on the render thread.
+    using Observer = std::function<void(const std::vector<std::vector<float>>& outputs)>;
+    RenderThread(Instance& instance, long callSize, Observer observer = {});
     ~RenderThread();
     RenderThread(const RenderThread&) = delete;
     RenderThread& operator=(const RenderThread&) = delete;
@@ -210,6 +212,7 @@ private:
     int32_t numOutputs_;
     std::vector<std::vector<float>> inputs_;
     std::vector<std::vector<float>> outputs_;
+    Observer observer_;
     std::atomic<bool> stop_ {false};
     std::atomic<long> calls_ {0};
     std::atomic<long> shortfall_ {0};

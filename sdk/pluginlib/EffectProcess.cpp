@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -423,6 +424,7 @@ int32_t CEffectProcessAS::HostConnectInput(long index, float* buffer)
     if (index < 0 || index >= kMaxConnections)
         return kPlugInErrBadIndex;
     inputs_[index] = Slot {buffer != nullptr, buffer, CConnection {buffer, 0}};
+    inputSlots_ = std::max(inputSlots_, index + 1);
     return kPlugInNoErr;
 }
 
@@ -431,6 +433,7 @@ int32_t CEffectProcessAS::HostConnectOutput(long index, float* buffer)
     if (index < 0 || index >= kMaxConnections)
         return kPlugInErrBadIndex;
     outputs_[index] = Slot {buffer != nullptr, buffer, CConnection {buffer, 0}};
+    outputSlots_ = std::max(outputSlots_, index + 1);
     return kPlugInNoErr;
 }
 
@@ -463,11 +466,11 @@ long CEffectProcessAS::RenderPieces(long frames, long pieceSize)
     long offset = 0;
     do {
         const long count = std::min(pieceSize, frames - offset);
-        for (auto& slot : inputs_)
-            if (slot.connected)
+        for (long n = 0; n < inputSlots_; ++n)
+            if (Slot& slot = inputs_[n]; slot.connected)
                 slot.connection = CConnection {slot.hostBuffer + offset, count};
-        for (auto& slot : outputs_)
-            if (slot.connected)
+        for (long n = 0; n < outputSlots_; ++n)
+            if (Slot& slot = outputs_[n]; slot.connected)
                 slot.connection = CConnection {slot.hostBuffer + produced, 0};
         produced += RenderAudio(IsMasterBypassOn());
         offset += count;
@@ -486,10 +489,12 @@ int32_t CEffectProcessAS::HostRender(long frames, long* produced)
             pieceSize = kDefaultRTASQuantum;
     }
     long done = 0;
+    hostRenders_.fetch_add(1);
     const int32_t error = Guarded([&] {
         done = RenderPieces(frames, std::max(pieceSize, 1L));
         return static_cast<int32_t>(kPlugInNoErr);
     });
+    hostRenders_.fetch_sub(1);
     if (produced)
         *produced = done;
     return error;
@@ -508,6 +513,8 @@ int32_t CEffectProcessAS::HostMapOutputPosition(short channel, long position, lo
 
 int32_t CEffectProcessAS::HostRelease()
 {
+    while (hostRenders_.load() != 0)
+        std::this_thread::yield();
     CGroupLockScope lock;
     if (gProcessGroup)
         gProcessGroup->DeleteProcess(this);

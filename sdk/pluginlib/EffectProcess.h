@@ -12,6 +12,7 @@
 #include "PlugInChunk.h"
 #include "PluginControls.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -199,6 +200,12 @@ private:
     };
     Slot inputs_[kMaxConnections];
     Slot outputs_[kMaxConnections];
+    // One past the highest slot ever connected: what a render call walks.
+    long inputSlots_ = 0;
+    long outputSlots_ = 0;
+    // Host render calls under way: a call runs RenderAudio once per piece,
+    // so the process may go only once the whole call is over.
+    std::atomic<int> hostRenders_ {0};
 };
 
 // Sets the process up from its type once it is built (ConfigureStems), for

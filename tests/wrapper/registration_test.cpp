@@ -100,8 +100,8 @@ TEST_P(RegistrationTest, EveryTypeMakesAProcessThatHostsTheBuildsPlugin)
         // Master bypass, then one control per parameter of the mock.
         EXPECT_EQ(instance->Process()->HostGetNumControls(), 1 + 3);
         EXPECT_EQ(instance->Process()->HostGetMasterBypassControl(), 1);
-        // Every type hands the plug-in no more than the block size it
-        // announced (32) per call, offline passes too.
+        // Real-time calls and offline passes alike reach the plug-in in
+        // pieces of the 32 samples it was told.
         mock->calls.clear();
         instance->Render({std::vector<float>(100, 1.0f), std::vector<float>(100, 1.0f)}, 100);
         std::vector<int64_t> sizes;

@@ -73,6 +73,25 @@ TEST_P(DelayLineTest, OutputIsTheInputDelayedByTheLatencyBypassedOrNot)
 
 INSTANTIATE_TEST_SUITE_P(Latencies, DelayLineTest, ::testing::Values(0, 100, 220));
 
+TEST(DelayLine, BlocksAsLongAsTheLineStayAlignedWithTheLatency)
+{
+    HostedMock hosted;
+    hosted.mock->pureDelay = true;
+    hosted.mock->latency = 220;
+    hosted.mock->logProcess = false;
+    hosted.host.SetGestaltAnswer(FourCC("vqta"), 1);
+    hosted.host.SetMaximumRTASQuantum(65536);
+    dpl::Instance* instance = hosted.Make(kStereoType, dpl::Connections::Stereo);
+    ASSERT_NE(instance, nullptr);
+    const auto signal = TestSignal(200000);
+    const auto out = instance->RenderCalls(signal, {65536, 1000, 65536, 3}, {true, false, false, true});
+    size_t mismatches = 0;
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < signal[c].size(); ++i)
+            mismatches += out[c][i] != (i >= 220 ? signal[c][i - 220] : 0.0f);
+    EXPECT_EQ(mismatches, 0u);
+}
+
 TEST(DelayLine, BypassWithoutLatencyIsTheExactIdentity)
 {
     HostedMock hosted;

@@ -532,7 +532,7 @@ TEST(StateThreads, WalksNeverOverlapTheRender)
     }
     stop.store(true);
     render.join();
-    EXPECT_EQ(mock->watch.overlaps.load(), 0);
+    EXPECT_EQ(mock->callsWhileProcessing.load(), 0);
     EXPECT_GT(renders.load(), 0);
     SetPlugInBundleFolder("");
 }

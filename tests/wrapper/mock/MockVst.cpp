@@ -21,8 +21,8 @@ MockEffect* EffectOf(AEffect* effect)
 void Log(MockCall::Kind kind, int32_t opcode, int32_t index, intptr_t value, float opt)
 {
     MockVstState& state = State();
-    if (kind != MockCall::Process && state.watch.processing.load() != 0)
-        state.watch.overlaps.fetch_add(1);
+    if (kind != MockCall::Process && state.processing.load() != 0)
+        ++state.callsWhileProcessing;
     if (state.quiet)
         return;
     std::lock_guard guard(state.logLock);
@@ -52,6 +52,12 @@ VstIntPtr VSTCALLBACK Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 inde
 {
     MockVstState& state = State();
     MockEffect* mock = EffectOf(effect);
+    // The host's rate, block size, switching, program walks and closing must
+    // never meet a render inside the plug-in.
+    if (opcode == effSetSampleRate || opcode == effSetBlockSize || opcode == effMainsChanged || opcode == effClose ||
+        opcode == effSetProgram)
+        if (state.processing.load() != 0)
+            ++state.dispatchWhileProcessing;
     Log(MockCall::Dispatch, opcode, index, value, opt);
     const bool validParam = index >= 0 && index < static_cast<VstInt32>(mock->params.size());
     switch (opcode) {
@@ -65,6 +71,10 @@ VstIntPtr VSTCALLBACK Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 inde
             state.host(effect, audioMasterAutomate, param, 0, nullptr, automated);
         return 0;
     case effClose:
+        for (const auto& [param, automated] : state.automateDuringClose)
+            state.host(effect, audioMasterAutomate, param, 0, nullptr, automated);
+        if (state.updateDisplayDuringClose)
+            state.host(effect, audioMasterUpdateDisplay, 0, 0, nullptr, 0.0f);
         --state.liveEffects;
         mock->open = false;
         return 0;
@@ -155,11 +165,11 @@ void VSTCALLBACK ProcessReplacing(AEffect* effect, float** inputs, float** outpu
     MockVstState& state = State();
     if (state.logProcess)
         Log(MockCall::Process, 0, 0, frames, 0.0f);
+    ++state.processing;
     ++state.processCalls;
     state.largestProcess = std::max<int64_t>(state.largestProcess, frames);
     if (state.processHook)
         state.processHook(state.processHookData);
-    state.watch.processing.fetch_add(1);
     MockEffect* mock = EffectOf(effect);
     if (!mock->open)
         ++state.processWhileClosed;
@@ -201,7 +211,7 @@ void VSTCALLBACK ProcessReplacing(AEffect* effect, float** inputs, float** outpu
     }
     if (!mock->delay.empty() && !mock->delay[0].empty())
         mock->delayPosition = (mock->delayPosition + static_cast<size_t>(frames)) % mock->delay[0].size();
-    state.watch.processing.fetch_sub(1);
+    --state.processing;
 }
 
 } // namespace

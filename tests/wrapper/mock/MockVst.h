@@ -46,14 +46,6 @@ struct MockHostQuery
     std::string written; // what the host wrote into the buffer
 };
 
-// Counts calls that reach the plug-in while its processing runs on another
-// thread.
-struct MockOverlapWatch
-{
-    std::atomic<int32_t> processing {0};
-    std::atomic<int32_t> overlaps {0};
-};
-
 struct MockEffect
 {
     AEffect effect {};
@@ -106,6 +98,9 @@ struct MockVstState
     std::vector<MockHostQuery> queriesDuringOpen;
     // Automation the plug-in sends from effOpen: (index, value).
     std::vector<std::pair<int32_t, float>> automateDuringOpen;
+    // Sent from effClose: automation, then a display update when set.
+    std::vector<std::pair<int32_t, float>> automateDuringClose;
+    bool updateDisplayDuringClose = false;
 
     // ---- what happened -----------------------------------------------------
     std::vector<MockCall> calls;
@@ -115,13 +110,16 @@ struct MockVstState
     int32_t liveEffects = 0; // opened and not yet closed
     int32_t maxPointersChecked = 0; // channels processReplacing walked
     float firstInputs[8] = {};      // sample 0 of each channel at the last processReplacing
-    int64_t processCalls = 0;
+    std::atomic<int64_t> processCalls {0};
+    // A processReplacing running, and the dispatcher calls that met one.
+    std::atomic<int32_t> processing {0};
+    std::atomic<int32_t> dispatchWhileProcessing {0};
+    std::atomic<int32_t> callsWhileProcessing {0}; // any call but processReplacing (logged or quiet)
     int64_t largestProcess = 0;     // the most frames of any processReplacing
     VstIntPtr resvd1SeenDuringOpen = 0;
     std::atomic<int32_t> processWhileClosed {0};
     std::vector<float> firstInputSamples; // of the last processReplacing, per channel
     std::mutex logLock; // the render thread logs too
-    MockOverlapWatch watch;
 
     // Dispatcher calls only, in order.
     std::vector<int32_t> DispatchOpcodes()
