@@ -90,6 +90,15 @@ void MockVst::Release()
     handle_ = nullptr;
 }
 
+void ConfigureTwoPrograms(MockVstState& state)
+{
+    state.numParams = 3;
+    state.numPrograms = 2;
+    state.programNames = {"Init", "Lead"};
+    state.programValues = {{0.0f, 0.5f, 1.0f}, {0.25f, 0.75f, 0.125f}};
+    state.startProgram = 1;
+}
+
 bool MockIsLoaded()
 {
     void* handle = dlopen(QEB_MOCK_VST, RTLD_NOW | RTLD_NOLOAD);

@@ -81,6 +81,10 @@ private:
     MockVstAskHostProc askHost_ = nullptr;
 };
 
+// The plug-in of the state fixtures: 3 parameters, programs "Init"
+// {0, 0.5, 1} and "Lead" {0.25, 0.75, 0.125}, program 1 current.
+void ConfigureTwoPrograms(MockVstState& state);
+
 // Whether the mock's code is in the process at all.
 bool MockIsLoaded();
 

@@ -11,6 +11,7 @@
 
 namespace {
 
+using wrappertest::ConfigureTwoPrograms;
 using wrappertest::HostedMock;
 
 constexpr OSType kStateChunk = FourCC("All ");
@@ -34,14 +35,6 @@ int32_t FrameSize(const std::vector<unsigned char>& chunk)
     return size;
 }
 
-void ConfigureTwoPrograms(MockVstState& state)
-{
-    state.numParams = 3;
-    state.numPrograms = 2;
-    state.programNames = {"Init", "Lead"};
-    state.programValues = {{0.0f, 0.5f, 1.0f}, {0.25f, 0.75f, 0.125f}};
-    state.startProgram = 1;
-}
 
 TEST(ProcessState, TheParameterFormFillsA224ByteFrame)
 {

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -53,14 +54,41 @@ protected:
         SetPlugInBundleFolder("");
         if (leaksOff && __lsan_enable)
             __lsan_enable();
+        if (configChanged) {
+            if (savedConfig)
+                setenv("XDG_CONFIG_HOME", savedConfig->c_str(), 1);
+            else
+                unsetenv("XDG_CONFIG_HOME");
+        }
+    }
+
+    void LeaksAreThePluginsOwn()
+    {
+        if (__lsan_disable && !leaksOff) {
+            __lsan_disable();
+            leaksOff = true;
+        }
+    }
+
+    // The plug-in file, its preferences in a folder of this test's own;
+    // empty when the tree has no such file.
+    std::filesystem::path PrepareGlowmere2()
+    {
+        const auto plugin = Glowmere2();
+        if (plugin.empty())
+            return {};
+        const auto config = bundle.Folder() / "config";
+        std::filesystem::create_directories(config);
+        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+            savedConfig = old;
+        configChanged = true;
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        return plugin;
     }
 
     void Host(const std::filesystem::path& plugin)
     {
-        if (__lsan_disable) {
-            __lsan_disable();
-            leaksOff = true;
-        }
+        LeaksAreThePluginsOwn();
         bundle.PlaceHosted(plugin);
         first = Load();
         second = Load();
@@ -129,17 +157,15 @@ protected:
     std::unique_ptr<CPluginWrapper> first;
     std::unique_ptr<CPluginWrapper> second;
     bool leaksOff = false;
+    bool configChanged = false;
+    std::optional<std::string> savedConfig;
 };
 
 TEST_F(RealStateTest, Glowmere2SavesItsBankIn4800BytesAndRoundTrips)
 {
-    const auto plugin = Glowmere2();
+    const auto plugin = PrepareGlowmere2();
     if (plugin.empty())
         GTEST_SKIP() << "the Qeb Glowmere2 plug-in file is not part of this build";
-    // Its preferences go into a folder of this test's own.
-    const auto config = bundle.Folder() / "config";
-    std::filesystem::create_directories(config);
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     Host(plugin);
     long size = 0;
     first->GetStateSize(&size);
@@ -150,16 +176,10 @@ TEST_F(RealStateTest, Glowmere2SavesItsBankIn4800BytesAndRoundTrips)
 
 TEST_F(RealStateTest, Glowmere2InAWrapperBuildFillsA4856ByteFrame)
 {
-    const auto plugin = Glowmere2();
+    const auto plugin = PrepareGlowmere2();
     if (plugin.empty())
         GTEST_SKIP() << "the Qeb Glowmere2 plug-in file is not part of this build";
-    const auto config = bundle.Folder() / "config";
-    std::filesystem::create_directories(config);
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    if (__lsan_disable) {
-        __lsan_disable();
-        leaksOff = true;
-    }
+    LeaksAreThePluginsOwn();
     bundle.PlaceWrapper(wrappertest::BuildModule("Qeb Brightwick2"));
     bundle.PlaceHosted(plugin);
     dpl::DplHost host;

@@ -16,6 +16,7 @@
 
 namespace {
 
+using wrappertest::ConfigureTwoPrograms;
 using wrappertest::MockVst;
 using wrappertest::TempBundle;
 using Bytes = std::vector<unsigned char>;
@@ -52,15 +53,6 @@ struct StateWriter
     Bytes bytes;
 };
 
-// The plug-in of the fixtures: 3 parameters, programs "Init" and "Lead".
-void ConfigureTwoPrograms(MockVstState& state)
-{
-    state.numParams = 3;
-    state.numPrograms = 2;
-    state.programNames = {"Init", "Lead"};
-    state.programValues = {{0.0f, 0.5f, 1.0f}, {0.25f, 0.75f, 0.125f}};
-    state.startProgram = 1;
-}
 
 Bytes TwoProgramState()
 {
