@@ -114,6 +114,8 @@ private:
     bool HasProgramChunks() const;
     long ProgramRecordCount() const;
     long ParameterFormSize() const;
+    // One effGetChunk: the chunk's size and address, 0 for no chunk.
+    long FetchChunk(const void** chunk);
     void ReadCurrentProgram();
     long SaveChunkForm(unsigned char* out, long room);
     long SaveParameterForm(unsigned char* out, long room);

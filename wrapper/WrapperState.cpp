@@ -98,8 +98,8 @@ void CPluginWrapper::GetStateSize(long* size)
     if (!effect_)
         *size = kEmptyStateSize;
     else if (HasProgramChunks()) {
-        void* chunk = nullptr;
-        *size = std::max(Dispatch(effGetChunk, 0, 0, &chunk, 0.0f), 0L) + kTrailerSize;
+        const void* chunk = nullptr;
+        *size = FetchChunk(&chunk) + kTrailerSize;
     } else
         *size = ParameterFormSize();
 }
@@ -114,6 +114,18 @@ long CPluginWrapper::SaveState(void* buffer, long room)
     return HasProgramChunks() ? SaveChunkForm(out, room) : SaveParameterForm(out, room);
 }
 
+// A size of zero or less, or no address, is no chunk; a size that leaves no
+// room for the trailer counts as the largest, which no room holds.
+long CPluginWrapper::FetchChunk(const void** chunk)
+{
+    void* address = nullptr;
+    const long size = Dispatch(effGetChunk, 0, 0, &address, 0.0f);
+    *chunk = address;
+    if (size <= 0 || !address)
+        return 0;
+    return std::min(size, LONG_MAX - kTrailerSize);
+}
+
 void CPluginWrapper::ReadCurrentProgram()
 {
     currentProgram_ = static_cast<int32_t>(Dispatch(effGetProgram, 0, 0, nullptr, 0.0f));
@@ -124,10 +136,8 @@ void CPluginWrapper::ReadCurrentProgram()
 long CPluginWrapper::SaveChunkForm(unsigned char* out, long room)
 {
     ReadCurrentProgram();
-    void* chunk = nullptr;
-    long size = Dispatch(effGetChunk, 0, 0, &chunk, 0.0f);
-    if (size <= 0 || !chunk)
-        size = 0;
+    const void* chunk = nullptr;
+    const long size = FetchChunk(&chunk);
     if (size > room - kTrailerSize)
         return Outgrown(out, size + kTrailerSize, room);
     if (size > 0)

@@ -194,6 +194,9 @@ TEST_P(ChunkAnswerTest, CountsAsNoChunk)
     mock->chunkAnswer = GetParam().answer;
     mock->chunkNullAddress = GetParam().nullAddress;
     auto wrapper = Load();
+    long size = 0;
+    wrapper->GetStateSize(&size);
+    EXPECT_EQ(size, 8);
     EXPECT_EQ(Save(*wrapper, 64), (Bytes {0x00, 0x00, 0x30, 0x00, 0x00, 0x00, 0x30, 0x00}));
 }
 
