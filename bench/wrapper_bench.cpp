@@ -4,9 +4,9 @@
 //
 // Arguments: call size, quantum mode (0: internal blocks of 32, 1: the
 // quantum equal to the call size), bypass (0 off, 1 on).
+#include "DirectVst.h"
 #include "DplHost.h"
 #include "MockVst.h"
-#include "vst2_abi.h"
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -26,50 +26,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 const char* kProduct = "Qeb Brightwick2";
-
-VstIntPtr VSTCALLBACK DirectHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
-{
-    return opcode == audioMasterVersion ? 2400 : 0;
-}
-
-// The plug-in as a plain VST 2.x host would call it.
-class DirectPlugin
-{
-public:
-    DirectPlugin(const std::string& path, long blockSize)
-    {
-        handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        auto entry = handle_ ? reinterpret_cast<VstPluginMainProc>(dlsym(handle_, "VSTPluginMain")) : nullptr;
-        effect_ = entry ? entry(DirectHost) : nullptr;
-        if (!effect_)
-            return;
-        effect_->dispatcher(effect_, effOpen, 0, 0, nullptr, 0.0f);
-        effect_->dispatcher(effect_, effSetSampleRate, 0, 0, nullptr, 44100.0f);
-        effect_->dispatcher(effect_, effSetBlockSize, 0, blockSize, nullptr, 0.0f);
-        effect_->dispatcher(effect_, effMainsChanged, 0, 1, nullptr, 0.0f);
-    }
-    ~DirectPlugin()
-    {
-        if (effect_) {
-            effect_->dispatcher(effect_, effMainsChanged, 0, 0, nullptr, 0.0f);
-            effect_->dispatcher(effect_, effClose, 0, 0, nullptr, 0.0f);
-        }
-        if (handle_)
-            dlclose(handle_);
-    }
-    DirectPlugin(const DirectPlugin&) = delete;
-    DirectPlugin& operator=(const DirectPlugin&) = delete;
-
-    bool Ok() const { return effect_ != nullptr; }
-    void Process(float** buffers, long frames)
-    {
-        effect_->processReplacing(effect_, buffers, buffers, static_cast<VstInt32>(frames));
-    }
-
-private:
-    void* handle_ = nullptr;
-    AEffect* effect_ = nullptr;
-};
 
 // A bundle folder of the build hosting the given plug-in, removed at the end.
 class BenchBundle
@@ -125,8 +81,8 @@ void WrapperCost(benchmark::State& state, std::string plugin)
         return;
     }
     dpl::Instance* instance = host.Instantiate(1, dpl::Connections::Stereo);
-    DirectPlugin direct(plugin, block);
-    if (!instance || !direct.Ok()) {
+    dpl::DirectVst direct(plugin, 44100.0f, block);
+    if (!instance || !direct.IsOpen()) {
         state.SkipWithError("cannot make the process or the plug-in");
         return;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -90,6 +91,13 @@ void MockVst::Release()
     handle_ = nullptr;
 }
 
+void CPluginWrapperStub::CopyOut(const std::string& text, char* out)
+{
+    const size_t length = std::min(text.size(), static_cast<size_t>(kTextSize - 1));
+    std::memcpy(out, text.data(), length);
+    out[length] = '\0';
+}
+
 void ConfigureTwoPrograms(MockVstState& state)
 {
     state.numParams = 3;
@@ -114,10 +122,11 @@ std::filesystem::path BuildModule(const std::string& product)
            (product + ".so");
 }
 
-HostedMock::HostedMock(const std::string& product) : bundle(product)
+HostedMock::HostedMock(const std::string& product, bool hostsMock) : bundle(product)
 {
     bundle.PlaceWrapper(BuildModule(product));
-    bundle.PlaceHosted(QEB_MOCK_VST);
+    if (hostsMock)
+        bundle.PlaceHosted(QEB_MOCK_VST);
 }
 
 bool HostedMock::Open()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CPluginWrapperCallback.h"
+#include "CPluginWrapperInterface.h"
 #include "DplHost.h"
 #include "MockVst.h"
 #include "Products.h"
@@ -81,6 +82,46 @@ private:
     MockVstAskHostProc askHost_ = nullptr;
 };
 
+// The loader's interface with every operation doing nothing: the base of
+// test plug-ins that answer only the parameter operations.
+class CPluginWrapperStub : public CPluginWrapperInterface
+{
+public:
+    void SetCallback(CPluginWrapperCallback*) override {}
+    void LoadPlugin(const char*) override {}
+    void UnloadPlugin() override {}
+    void GetEditorSize(long*, long*) override {}
+    void OpenEditor(WindowRef) override {}
+    void CloseEditor() override {}
+    void GetMaxChannels(long*) override {}
+    void SetSampleRate(float) override {}
+    void SetBlockSize(long) override {}
+    long GetBlockSize() override { return 0; }
+    long GetNumParams() override { return 0; }
+    float GetParameter(long) override { return 0.0f; }
+    void GetParameterDisplay(long, char* text) override { *text = '\0'; }
+    void SetParameter(long, float) override {}
+    void GetParameterName(long, char* text) override { *text = '\0'; }
+    void GetParameterLabel(long, char* text) override { *text = '\0'; }
+    void GetParameterText(long index, char* text) override { GetParameterDisplay(index, text); }
+    void Resume() override {}
+    void Suspend() override {}
+    void AddMidiEvent(unsigned char, unsigned char, unsigned char, unsigned char, long) override {}
+    bool Process(float**, long) override { return false; }
+    void GetStateSize(long*) override {}
+    long SaveState(void*, long) override { return 0; }
+    void RestoreState(void*, long) override {}
+    void EditorIdle() override {}
+    void Click(short, short) override {}
+    void SetEditorPort() override {}
+    bool IsSynth() override { return false; }
+    long GetLatency() override { return 0; }
+
+protected:
+    // Copies at most kTextSize - 1 characters and a terminator.
+    static void CopyOut(const std::string& text, char* out);
+};
+
 // The plug-in of the state fixtures: 3 parameters, programs "Init"
 // {0, 0.5, 1} and "Lead" {0.25, 0.75, 0.125}, program 1 current.
 void ConfigureTwoPrograms(MockVstState& state);
@@ -103,7 +144,8 @@ enum TypeIndex : long
 class HostedMock
 {
 public:
-    explicit HostedMock(const std::string& product = "Qeb Brightwick2");
+    // Without hostsMock the bundle's Resources folder stays empty.
+    explicit HostedMock(const std::string& product = "Qeb Brightwick2", bool hostsMock = true);
     bool Open();
     // Null (and a test failure) when the type cannot be made.
     dpl::Instance* Make(long type, dpl::Connections connections);

@@ -158,11 +158,8 @@ TEST_F(OfflineProcessTest, BypassPassesTheInputWithoutThePluginOrAShift)
 
 TEST(OfflineBuild, WithoutTheHostedPluginAPassIsItsInput)
 {
-    wrappertest::TempBundle bundle("Qeb Phasewarden2");
-    bundle.PlaceWrapper(wrappertest::BuildModule("Qeb Phasewarden2"));
-    dpl::DplHost host;
-    ASSERT_EQ(host.Open(bundle.Folder().string()), kPlugInNoErr);
-    dpl::Instance* instance = host.Instantiate(kAudioSuiteType, dpl::Connections::Mono);
+    HostedMock hosted("Qeb Phasewarden2", false);
+    dpl::Instance* instance = hosted.Make(kAudioSuiteType, dpl::Connections::Mono);
     ASSERT_NE(instance, nullptr);
     const auto source = Ramp(2000);
     const auto render = instance->RenderOffline({source}, 300);

@@ -165,11 +165,8 @@ TEST(ProcessTeardown, WhatThePluginSendsWhileItClosesReachesNothing)
 
 TEST(ProcessTeardown, ControlsOfAProcessWithoutItsPluginAreTheBypassAlone)
 {
-    wrappertest::TempBundle bundle("Qeb Brightwick2");
-    bundle.PlaceWrapper(wrappertest::BuildModule("Qeb Brightwick2"));
-    dpl::DplHost host;
-    ASSERT_EQ(host.Open(bundle.Folder().string()), kPlugInNoErr);
-    dpl::Instance* instance = host.Instantiate(kStereoType, dpl::Connections::Stereo);
+    HostedMock hosted("Qeb Brightwick2", false);
+    dpl::Instance* instance = hosted.Make(kStereoType, dpl::Connections::Stereo);
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(instance->Process()->HostGetNumControls(), 1);
     long latency = -1;
@@ -178,6 +175,32 @@ TEST(ProcessTeardown, ControlsOfAProcessWithoutItsPluginAreTheBypassAlone)
     long size = 0;
     instance->Process()->HostGetChunkSize(FourCC("All "), &size);
     EXPECT_EQ(size, 56 + 8);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProcessView, TheViewIsTheSizeOfThePluginsEditor)
+{
+    for (const bool hasEditor : {false, true}) {
+        HostedMock hosted;
+        if (hasEditor)
+            hosted.mock->flags |= effFlagsHasEditor;
+        dpl::Instance* instance = hosted.Make(kStereoType, dpl::Connections::Stereo);
+        ASSERT_NE(instance, nullptr);
+        Rect rect {-1, -1, -1, -1};
+        ASSERT_EQ(instance->Process()->HostGetViewRect(&rect), kPlugInNoErr);
+        EXPECT_EQ(rect.top, 0);
+        EXPECT_EQ(rect.left, 0);
+        // Without an editor of its own: 480 wide, 60 high for three parameters.
+        EXPECT_EQ(rect.bottom, hasEditor ? 150 : 60);
+        EXPECT_EQ(rect.right, hasEditor ? 300 : 480);
+        GrafPort port {reinterpret_cast<WindowRef>(0x1234)};
+        EXPECT_EQ(instance->Process()->HostSetViewPort(&port), kPlugInNoErr);
+        EXPECT_EQ(instance->Process()->HostIdle(), kPlugInNoErr);
+        EXPECT_EQ(instance->Process()->HostSetViewPort(nullptr), kPlugInNoErr);
+    }
 }
 
 } // namespace

@@ -318,11 +318,8 @@ TEST(Routing, InTheOtherBuildsASecondInputOfAMonoTypeIsChannelTwo)
 
 TEST(Routing, WithoutTheHostedPluginTheProcessedOutputIsTheInput)
 {
-    wrappertest::TempBundle bundle("Qeb Shutterline2");
-    bundle.PlaceWrapper(wrappertest::BuildModule("Qeb Shutterline2"));
-    dpl::DplHost host;
-    ASSERT_EQ(host.Open(bundle.Folder().string()), kPlugInNoErr);
-    dpl::Instance* instance = host.Instantiate(kStereoType, dpl::Connections::Stereo);
+    HostedMock hosted("Qeb Shutterline2", false);
+    dpl::Instance* instance = hosted.Make(kStereoType, dpl::Connections::Stereo);
     ASSERT_NE(instance, nullptr);
     const auto signal = TestSignal(500);
     EXPECT_EQ(instance->RenderCalls(signal, {7, 100}, {false, true}), signal);

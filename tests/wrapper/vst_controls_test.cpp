@@ -3,6 +3,7 @@
 #include "CPluginWrapperInterface.h"
 #include "ControlValue.h"
 #include "VSTControls.h"
+#include "WrapperTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ using DisplayFunction = std::function<std::string(float)>;
 // A plug-in seen through the loader's interface: one display rule per
 // parameter, and the loader's rules for writes (equal values and flagged
 // parameters are not sent).
-class FakeWrapper : public CPluginWrapperInterface
+class FakeWrapper : public wrappertest::CPluginWrapperStub
 {
 public:
     explicit FakeWrapper(std::vector<DisplayFunction> displays, std::vector<float> start = {})
@@ -40,34 +41,10 @@ public:
     }
     void GetParameterDisplay(long index, char* text) override
     {
-        Copy(InRange(index) ? displays_[static_cast<size_t>(index)](values[static_cast<size_t>(index)]) : "", text);
+        CopyOut(InRange(index) ? displays_[static_cast<size_t>(index)](values[static_cast<size_t>(index)]) : "", text);
     }
-    void GetParameterText(long index, char* text) override { GetParameterDisplay(index, text); }
-    void GetParameterName(long index, char* text) override { Copy(InRange(index) ? name : "", text); }
-    void GetParameterLabel(long index, char* text) override { Copy(InRange(index) ? label : "", text); }
-
-    void SetCallback(CPluginWrapperCallback*) override {}
-    void LoadPlugin(const char*) override {}
-    void UnloadPlugin() override {}
-    void GetEditorSize(long*, long*) override {}
-    void OpenEditor(WindowRef) override {}
-    void CloseEditor() override {}
-    void GetMaxChannels(long*) override {}
-    void SetSampleRate(float) override {}
-    void SetBlockSize(long) override {}
-    long GetBlockSize() override { return 0; }
-    void Resume() override {}
-    void Suspend() override {}
-    void AddMidiEvent(unsigned char, unsigned char, unsigned char, unsigned char, long) override {}
-    bool Process(float**, long) override { return false; }
-    void GetStateSize(long*) override {}
-    long SaveState(void*, long) override { return 0; }
-    void RestoreState(void*, long) override {}
-    void EditorIdle() override {}
-    void Click(short, short) override {}
-    void SetEditorPort() override {}
-    bool IsSynth() override { return false; }
-    long GetLatency() override { return 0; }
+    void GetParameterName(long index, char* text) override { CopyOut(InRange(index) ? name : "", text); }
+    void GetParameterLabel(long index, char* text) override { CopyOut(InRange(index) ? label : "", text); }
 
     std::vector<float> values;
     std::set<long> flagged;
@@ -77,12 +54,6 @@ public:
 
 private:
     bool InRange(long index) const { return index >= 0 && index < static_cast<long>(values.size()); }
-    static void Copy(const std::string& text, char* out)
-    {
-        const size_t length = std::min(text.size(), static_cast<size_t>(kTextSize - 1));
-        std::memcpy(out, text.data(), length);
-        out[length] = '\0';
-    }
 
     std::vector<DisplayFunction> displays_;
 };

@@ -25,7 +25,12 @@ int Usage()
     std::fprintf(stderr,
                  "usage: dpl-host BUNDLE.dpm [--type N] [--side-chain] [--rate HZ] [--quantum SAMPLES]\n"
                  "                [--set CONTROL=VALUE]... [--render FRAMES] [--idle COUNT]\n"
-                 "                [--save-chunk FILE] [--restore-chunk FILE]\n");
+                 "                [--save-chunk FILE] [--restore-chunk FILE]\n"
+                 "                [--calls N,N,...] [--bypass 0,1,...] [--passes SAMPLES]\n"
+                 "  --render FRAMES   a 440 Hz test tone through the instance; real-time types take it\n"
+                 "                    in host calls of --calls sizes (in turn) with the master bypass\n"
+                 "                    of --bypass per call, the AudioSuite type as an offline region\n"
+                 "                    rendered in passes of --passes samples (4096)\n");
     return 2;
 }
 
@@ -70,6 +75,33 @@ double Rms(const std::vector<float>& samples)
     return samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
 }
 
+// "32,64,100" as numbers.
+std::vector<long> NumberList(const std::string& text)
+{
+    std::vector<long> numbers;
+    const char* at = text.c_str();
+    while (*at) {
+        char* end = nullptr;
+        numbers.push_back(std::strtol(at, &end, 10));
+        if (end == at)
+            break;
+        at = *end == ',' ? end + 1 : end;
+    }
+    return numbers;
+}
+
+// Samples of output that equal the input latency samples earlier (silence
+// before the input starts).
+long DelayedMatches(const std::vector<float>& input, const std::vector<float>& output, long latency)
+{
+    long matches = 0;
+    for (size_t i = 0; i < output.size(); ++i) {
+        const long from = static_cast<long>(i) - latency;
+        matches += output[i] == (from >= 0 && from < static_cast<long>(input.size()) ? input[static_cast<size_t>(from)] : 0.0f);
+    }
+    return matches;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -84,6 +116,9 @@ int main(int argc, char** argv)
     std::vector<std::pair<long, int32_t>> sets;
     std::string saveFile;
     std::string restoreFile;
+    std::vector<long> callSizes;
+    std::vector<bool> bypass;
+    long passSize = 4096;
     dpl::DplHost host;
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
@@ -108,6 +143,13 @@ int main(int argc, char** argv)
             frames = std::strtol(argv[++i], nullptr, 10);
         else if (option == "--idle" && hasValue)
             idleCount = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
+        else if (option == "--calls" && hasValue)
+            callSizes = NumberList(argv[++i]);
+        else if (option == "--bypass" && hasValue) {
+            for (long value : NumberList(argv[++i]))
+                bypass.push_back(value != 0);
+        } else if (option == "--passes" && hasValue)
+            passSize = std::strtol(argv[++i], nullptr, 10);
         else if (option == "--save-chunk" && hasValue)
             saveFile = argv[++i];
         else if (option == "--restore-chunk" && hasValue)
@@ -164,16 +206,31 @@ int main(int argc, char** argv)
             for (long s = 0; s < frames; ++s)
                 channel[static_cast<size_t>(s)] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * s / 44100.0));
         const bool offline = types[static_cast<size_t>(typeIndex)].kind == kAudioSuiteEffectType;
-        if (offline)
-            std::printf("prepare render: %d, output 0 reads input %ld\n", instance->PrepareRender(),
-                        instance->MapOutputPosition(1, 0));
         std::vector<float> side(static_cast<size_t>(frames), 0.0f);
+        std::vector<std::vector<float>> outputs;
         long produced = 0;
-        const auto outputs = instance->Render(inputs, frames, sideChain ? &side : nullptr, &produced);
+        if (offline) {
+            const auto render = instance->RenderOffline(inputs, passSize, sideChain ? &side : nullptr);
+            outputs = render.outputs;
+            produced = outputs.empty() ? 0 : static_cast<long>(outputs[0].size());
+            std::printf("offline region in %ld passes of %ld samples%s\n", render.passes, passSize,
+                        render.complete ? "" : " (incomplete)");
+        } else if (!callSizes.empty() || !bypass.empty()) {
+            outputs = instance->RenderCalls(inputs, callSizes.empty() ? std::vector<long> {frames} : callSizes, bypass,
+                                            sideChain ? &side : nullptr);
+            produced = outputs.empty() ? 0 : static_cast<long>(outputs[0].size());
+        } else {
+            outputs = instance->Render(inputs, frames, sideChain ? &side : nullptr, &produced);
+        }
         std::printf("rendered %ld of %ld samples: input rms %.6f", produced, frames, Rms(inputs[0]));
         for (size_t c = 0; c < outputs.size(); ++c)
             std::printf(" output %zu rms %.6f", c, Rms(outputs[c]));
         std::printf("\n");
+        long latency = 0;
+        instance->Process()->HostGetLatency(&latency);
+        if (!outputs.empty())
+            std::printf("output 0 equals the input delayed by %ld in %ld of %ld samples\n", offline ? 0 : latency,
+                        DelayedMatches(inputs[0], outputs[0], offline ? 0 : latency), produced);
     }
     if (!saveFile.empty()) {
         long count = instance->Process()->HostGetNumChunks();
