@@ -107,6 +107,16 @@ void ConfigureTwoPrograms(MockVstState& state)
     state.startProgram = 1;
 }
 
+std::filesystem::path Glowmere2Plugin()
+{
+#ifdef QEB_GLOWMERE2_SO
+    if (std::filesystem::exists(QEB_GLOWMERE2_SO))
+        return QEB_GLOWMERE2_SO;
+#endif
+    const char* path = std::getenv("QEB_GLOWMERE2_SO");
+    return path && std::filesystem::exists(path) ? std::filesystem::path(path) : std::filesystem::path();
+}
+
 bool MockIsLoaded()
 {
     void* handle = dlopen(QEB_MOCK_VST, RTLD_NOW | RTLD_NOLOAD);

@@ -126,6 +126,10 @@ protected:
 // {0, 0.5, 1} and "Lead" {0.25, 0.75, 0.125}, program 1 current.
 void ConfigureTwoPrograms(MockVstState& state);
 
+// Our own plug-in file where this tree builds it, else the one the
+// environment's QEB_GLOWMERE2_SO names; empty when there is none.
+std::filesystem::path Glowmere2Plugin();
+
 // Whether the mock's code is in the process at all.
 bool MockIsLoaded();
 

@@ -39,15 +39,6 @@ public:
     }
 };
 
-fs::path Glowmere2()
-{
-#ifdef QEB_GLOWMERE2_SO
-    return QEB_GLOWMERE2_SO;
-#else
-    const char* path = std::getenv("QEB_GLOWMERE2_SO");
-    return path && fs::exists(path) ? fs::path(path) : fs::path();
-#endif
-}
 
 fs::path Lsp(const std::string& name)
 {
@@ -159,7 +150,7 @@ protected:
 
 TEST_F(IntegrationTest, OurSaturationEffectRendersAsItDoesCalledDirectly)
 {
-    const fs::path plugin = Glowmere2();
+    const fs::path plugin = wrappertest::Glowmere2Plugin();
     if (plugin.empty())
         GTEST_SKIP() << "Qeb Glowmere2.so is not built in this tree (and QEB_GLOWMERE2_SO names none)";
     dpl::Instance* instance = Make("Qeb Clampwell2", plugin, dpl::Connections::Stereo);

@@ -21,18 +21,6 @@ using Bytes = std::vector<unsigned char>;
 extern "C" void __lsan_disable() __attribute__((weak));
 extern "C" void __lsan_enable() __attribute__((weak));
 
-std::filesystem::path Glowmere2()
-{
-#ifdef QEB_GLOWMERE2_SO
-    if (std::filesystem::exists(QEB_GLOWMERE2_SO))
-        return QEB_GLOWMERE2_SO;
-#endif
-    // A tree without the effect can be pointed at a built plug-in file.
-    if (const char* path = std::getenv("QEB_GLOWMERE2_SO"); path && std::filesystem::exists(path))
-        return path;
-    return {};
-}
-
 std::filesystem::path LspPlugin()
 {
     const std::filesystem::path path = "/usr/lib/vst/lsp-plugins/compressor-stereo.so";
@@ -74,7 +62,7 @@ protected:
     // empty when the tree has no such file.
     std::filesystem::path PrepareGlowmere2()
     {
-        const auto plugin = Glowmere2();
+        const auto plugin = wrappertest::Glowmere2Plugin();
         if (plugin.empty())
             return {};
         const auto config = bundle.Folder() / "config";
