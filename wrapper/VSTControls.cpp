@@ -181,6 +181,8 @@ CLearnedTextControl::CLearnedTextControl(double min, double max, double step)
 {
     for (int32_t k = 0; k < count_; ++k)
         texts_[k][0] = '0';
+    // The library part, built first as the virtual base, holds the range.
+    StoreValue(GetDefaultValue());
 }
 
 const char* CLearnedTextControl::GetText(long k) const
@@ -224,7 +226,6 @@ CPluginControl_VST_Learn::CPluginControl_VST_Learn(long id, const char* names, d
     : CPluginControl_Continuous(id, names, min, max, defaultValue, automatable, prefixes),
       CLearnedTextControl(min, max, step)
 {
-    StoreValue(GetDefaultValue());
 }
 
 void CPluginControl_VST_Learn::BuildTextTable(CPluginWrapperInterface* wrapper)
@@ -253,7 +254,6 @@ CQEBPluginControl_Learn::CQEBPluginControl_Learn(long id, const char* names, dou
     : CPluginControl_Continuous(id, names, min, max, defaultValue, automatable, prefixes),
       CLearnedTextControl(min, max, step)
 {
-    StoreValue(GetDefaultValue());
 }
 
 void CQEBPluginControl_Learn::BuildTextTable(CPluginWrapperInterface* wrapper)

@@ -284,8 +284,11 @@ TEST(VSTControls, StepCounts)
     EXPECT_EQ(CQEBPluginControl_Learn(2, "x", 0.0, 1.0, 0.5, 0.0, true, kUpToLargestPrefix).GetNumSteps(), 3);
     // Never more texts than there is room for.
     EXPECT_EQ(CPluginControl_VST_Learn(2, "x", 0.0, 1.0, 0.001, 0.0, true, kUpToLargestPrefix).GetNumSteps(), 256);
-    // A fresh learned control shows "0" at every step.
-    CPluginControl_VST_Learn fresh(2, "x", 0.0, 1.0, 0.25, 0.0, true, kUpToLargestPrefix);
+    // A fresh learned control shows "0" at every step and holds its default.
+    CPluginControl_VST_Learn fresh(2, "x", 0.0, 1.0, 0.25, 0.3, true, kUpToLargestPrefix);
+    EXPECT_EQ(fresh.GetValue(), DoubleToControlValue(0.3, 0.0, 1.0));
+    EXPECT_EQ(CQEBPluginControl_Learn(2, "x", 0.0, 2.0, 0.5, 1.5, true, kUpToLargestPrefix).GetValue(),
+              DoubleToControlValue(1.5, 0.0, 2.0));
     EXPECT_STREQ(fresh.GetText(4), "0");
     EXPECT_STREQ(fresh.GetText(5), "");
 }
