@@ -1,6 +1,5 @@
 #include "CPluginWrapper.h"
 
-#include "ByteOrder.h"
 #include "CPluginWrapperCallback.h"
 #include "DAE.h"
 #include "ErrorSink.h"
@@ -35,28 +34,6 @@ std::string ResourcesFolder()
     return qeb::os::ResourcesDirectoryOfBundleFolder(
         qeb::os::BundleFolderOfAddress(reinterpret_cast<const void*>(&HostCallback)));
 }
-
-uint32_t FloatBits(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-float BitsFloat(uint32_t bits)
-{
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-// Trailer tags of the saved state.
-constexpr uint32_t kStateTagParametersOld = 0x2000;
-constexpr uint32_t kStateTagParameters = 0x2001;
-constexpr uint32_t kStateTagChunk = 0x3000;
-constexpr long kEmptyStateSize = 8;
-constexpr long kProgramNameRecord = 64;
-constexpr size_t kProgramNameLimit = kVstMaxProgNameLen;
 
 } // namespace
 
@@ -192,14 +169,12 @@ void CPluginWrapper::UnloadPlugin()
         CloseEditor();
     if (resumed_)
         Suspend();
-    // Raised before the wait, so that no render enters the plug-in while it
-    // is being closed.
-    stateChange_.store(1);
-    WaitWhileInProcess();
+    // No render may enter the plug-in while it is being closed.
+    BeginStateChange();
     Dispatch(effClose, 0, 0, nullptr, 0.0f);
     ForgetEffect();
     loaded_ = false;
-    stateChange_.store(0);
+    EndStateChange();
     ReleaseBundle();
 }
 
@@ -230,6 +205,20 @@ void CPluginWrapper::WaitWhileInProcess() const
         std::this_thread::yield();
 }
 
+// The render sets in-process and then looks at state-change; here the order
+// is the other way round. Both sequentially consistent, so one of the two
+// sides always sees the other's flag.
+void CPluginWrapper::BeginStateChange()
+{
+    stateChange_.store(1);
+    WaitWhileInProcess();
+}
+
+void CPluginWrapper::EndStateChange()
+{
+    stateChange_.store(0);
+}
+
 // ---- rates and sizes ----------------------------------------------------------
 
 void CPluginWrapper::GetMaxChannels(long* count)
@@ -243,13 +232,12 @@ void CPluginWrapper::SetSampleRate(float rate)
     if (!(rate >= kLowestSampleRate && rate <= kHighestSampleRate))
         rate = kOpenSampleRate;
     // No render may be inside the plug-in while its rate changes.
-    stateChange_.store(1);
-    WaitWhileInProcess();
+    BeginStateChange();
     sampleRate_ = static_cast<int32_t>(rate);
     timeInfo_.sampleRate = rate;
     if (effect_)
         RawDispatch(effSetSampleRate, 0, 0, nullptr, rate);
-    stateChange_.store(0);
+    EndStateChange();
 }
 
 void CPluginWrapper::SetBlockSize(long size)
@@ -493,105 +481,3 @@ long CPluginWrapper::GetLatency()
     return effect_ ? effect_->initialDelay : 0;
 }
 
-// ---- state --------------------------------------------------------------------
-
-void CPluginWrapper::GetStateSize(long* size)
-{
-    if (!size)
-        return;
-    if (!effect_) {
-        *size = kEmptyStateSize;
-        return;
-    }
-    if (effect_->flags & effFlagsProgramChunks) {
-        void* chunk = nullptr;
-        *size = std::max(Dispatch(effGetChunk, 0, 0, &chunk, 0.0f), 0L) + 8;
-        return;
-    }
-    const long params = std::max(effect_->numParams, 0);
-    const long programs = std::max(effect_->numPrograms, 0);
-    *size = (4 * params + kProgramNameRecord) * programs + 16;
-}
-
-void CPluginWrapper::SaveState(void* buffer)
-{
-    if (!effect_ || !buffer)
-        return;
-    auto* out = static_cast<unsigned char*>(buffer);
-    currentProgram_ = static_cast<int32_t>(Dispatch(effGetProgram, 0, 0, nullptr, 0.0f));
-    if (effect_->flags & effFlagsProgramChunks) {
-        void* chunk = nullptr;
-        const long size = std::max(Dispatch(effGetChunk, 0, 0, &chunk, 0.0f), 0L);
-        long written = 0;
-        if (size > 0 && chunk) {
-            std::memcpy(out, chunk, static_cast<size_t>(size));
-            written = size;
-        }
-        WriteBigEndian32(out + written, kStateTagChunk);
-        WriteBigEndian32(out + written + 4, kStateTagChunk);
-        return;
-    }
-    stateChange_.store(1);
-    WaitWhileInProcess();
-    const long params = std::max(effect_->numParams, 0);
-    const long programs = std::max(effect_->numPrograms, 0);
-    WriteBigEndian32(out, static_cast<uint32_t>(params));
-    WriteBigEndian32(out + 4, static_cast<uint32_t>(programs));
-    unsigned char* record = out + 8;
-    for (long program = 0; program < programs; ++program) {
-        Dispatch(effSetProgram, 0, program, nullptr, 0.0f);
-        char name[kScratchTextSize] = {};
-        Dispatch(effGetProgramName, 0, 0, name, 0.0f);
-        name[kProgramNameRecord - 1] = '\0';
-        std::memset(record, 0, kProgramNameRecord);
-        std::memcpy(record, name, std::strlen(name));
-        record += kProgramNameRecord;
-        for (long i = 0; i < params; ++i, record += 4)
-            WriteBigEndian32(record, FloatBits(GetParameter(i)));
-    }
-    Dispatch(effSetProgram, 0, currentProgram_, nullptr, 0.0f);
-    WriteBigEndian32(record, kStateTagParameters);
-    WriteBigEndian32(record + 4, static_cast<uint32_t>(currentProgram_));
-    stateChange_.store(0);
-}
-
-void CPluginWrapper::RestoreState(void* data, long size)
-{
-    if (!effect_ || !data || size < 12)
-        return;
-    auto* in = static_cast<unsigned char*>(data);
-    const uint32_t tag = ReadBigEndian32(in + size - 8);
-    if (tag != kStateTagParameters && tag != kStateTagParametersOld && tag != kStateTagChunk)
-        return;
-    if (tag == kStateTagChunk && (effect_->flags & effFlagsProgramChunks)) {
-        Dispatch(effSetChunk, 0, size - 8, data, 0.0f);
-        return;
-    }
-    const auto program = static_cast<int32_t>(ReadBigEndian32(in + size - 4));
-    const auto storedParams = static_cast<int32_t>(ReadBigEndian32(in));
-    const auto storedPrograms = static_cast<int32_t>(ReadBigEndian32(in + 4));
-    if (storedParams < 0 || storedPrograms < 0)
-        return;
-    const long params = std::min<long>(storedParams, std::max(effect_->numParams, 0));
-    const long programs = std::min<long>(storedPrograms, std::max(effect_->numPrograms, 0));
-    const long recordSize = kProgramNameRecord + 4L * storedParams;
-    // Only whole records that lie inside the data, before its trailer.
-    const long recordsInData = (size - 16) / recordSize;
-    stateChange_.store(1);
-    WaitWhileInProcess();
-    for (long p = 0; p < std::min(programs, recordsInData); ++p) {
-        const unsigned char* record = in + 8 + p * recordSize;
-        Dispatch(effSetProgram, 0, p, nullptr, 0.0f);
-        char name[kProgramNameRecord] = {};
-        std::memcpy(name, record, std::min(kProgramNameRecord - 1, static_cast<long>(kProgramNameLimit)));
-        Dispatch(effSetProgramName, 0, 0, name, 0.0f);
-        for (long i = 0; i < params; ++i)
-            SetParameter(i, BitsFloat(ReadBigEndian32(record + kProgramNameRecord + 4 * i)));
-    }
-    stateChange_.store(0);
-    stateChange_.store(1);
-    WaitWhileInProcess();
-    currentProgram_ = program;
-    Dispatch(effSetProgram, 0, program, nullptr, 0.0f);
-    stateChange_.store(0);
-}

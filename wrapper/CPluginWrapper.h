@@ -49,7 +49,7 @@ public:
                       long deltaFrames) override;
     bool Process(float** buffers, long frames) override;
     void GetStateSize(long* size) override;
-    void SaveState(void* buffer) override;
+    long SaveState(void* buffer, long room) override;
     void RestoreState(void* data, long size) override;
     void EditorIdle() override;
     void Click(short h, short v) override;
@@ -116,6 +116,20 @@ private:
     // Fills the editor rectangle: the plug-in's own, else the default size.
     void UpdateEditorRect();
     bool IsAudioSuite() const;
+    // Raises the state-change flag and waits until no render is inside the
+    // plug-in; every render from then on returns at once until EndStateChange.
+    void BeginStateChange();
+    void EndStateChange();
+    // The parts of the saved state (WrapperState.cpp).
+    bool HasProgramChunks() const;
+    long ProgramRecordCount() const;
+    long ParameterFormSize() const;
+    // One effGetChunk: the chunk's size and address, 0 for no chunk.
+    long FetchChunk(const void** chunk);
+    void ReadCurrentProgram();
+    long SaveChunkForm(unsigned char* out, long room);
+    long SaveParameterForm(unsigned char* out, long room);
+    void RestoreParameterForm(const unsigned char* in, long size);
 
     std::atomic<bool> inProcess_ {false};
     bool loaded_ = false;

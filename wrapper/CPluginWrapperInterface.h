@@ -40,8 +40,14 @@ public:
     // whether the plug-in ran: not while it is empty, suspended or held by a
     // state change, when the buffers stay as they were.
     virtual bool Process(float** buffers, long frames) = 0;
+    // The bytes the next SaveState needs.
     virtual void GetStateSize(long* size) = 0;
-    virtual void SaveState(void* buffer) = 0;
+    // Writes the state into room bytes at buffer and answers the bytes
+    // written, never more than room. A state that has outgrown the room is
+    // saved as the empty state (8 zero bytes), which a restore ignores.
+    virtual long SaveState(void* buffer, long room) = 0;
+    // Applies a saved state of size bytes; a state it cannot read changes
+    // nothing.
     virtual void RestoreState(void* data, long size) = 0;
     virtual void EditorIdle() = 0;
     virtual void Click(short h, short v) = 0;

@@ -3,8 +3,8 @@
 #include "ControlValue.h"
 #include "DAE.h"
 #include "EffectGroup.h"
-#include "ParameterControls.h"
 #include "Products.h"
+#include "VSTControls.h"
 
 #include <algorithm>
 #include <cstring>
@@ -91,7 +91,7 @@ void CWrapperProcess::AddParameterControls()
 {
     const long count = pluginWrapper->GetNumParams();
     for (long i = 0; i < count; ++i)
-        AddControl(CreateParameterControl(*pluginWrapper, i));
+        AddControl(MakeParameterControl(*pluginWrapper, i));
 }
 
 void CWrapperProcess::ConfigureStems()
@@ -153,10 +153,10 @@ void CWrapperProcess::ApplyControlValue(long index)
 {
     if (index < kFirstParameterControl || !pluginWrapper)
         return;
-    const double value = ControlValueToDouble(GetControlValue(index), 0.0, 1.0);
+    const float value = ControlValueToParameter(GetControl(index), GetControlValue(index));
     // The loader drops a value the parameter already has, which ends the
     // echo of a change that came from the plug-in.
-    pluginWrapper->SetParameter(index - kFirstParameterControl, static_cast<float>(value));
+    pluginWrapper->SetParameter(index - kFirstParameterControl, value);
 }
 
 void CWrapperProcess::MasterIdle()
@@ -169,7 +169,8 @@ void CWrapperProcess::ParameterAutomated(long index, float value)
 {
     if (!initialized.load() || index < 0 || index >= pluginWrapper->GetNumParams())
         return;
-    SetControlValue(index + kFirstParameterControl, DoubleToControlValue(value, 0.0, 1.0));
+    const long control = index + kFirstParameterControl;
+    SetControlValue(control, ParameterToControlValue(GetControl(control), value));
 }
 
 void CWrapperProcess::UpdateDisplay()
@@ -177,8 +178,10 @@ void CWrapperProcess::UpdateDisplay()
     if (!initialized.load())
         return;
     const long count = pluginWrapper->GetNumParams();
-    for (long i = 0; i < count; ++i)
-        SetControlValue(i + kFirstParameterControl, DoubleToControlValue(pluginWrapper->GetParameter(i), 0.0, 1.0));
+    for (long i = 0; i < count; ++i) {
+        const long control = i + kFirstParameterControl;
+        SetControlValue(control, ParameterToControlValue(GetControl(control), pluginWrapper->GetParameter(i)));
+    }
 }
 
 // ---- state chunk --------------------------------------------------------------------
@@ -187,13 +190,10 @@ long CWrapperProcess::GetChunk(OSType code, SFicPlugInChunk* chunk)
 {
     if (code != kStateChunk)
         return CEffectProcessAS::GetChunk(code, chunk);
-    long size = 0;
-    pluginWrapper->GetStateSize(&size);
-    // The host made room for the size registered at construction only.
-    if (size > registeredStateSize_)
-        return kPlugInErrBadChunk;
-    chunk->fSize = static_cast<int32_t>(size + kChunkHeaderSize);
-    pluginWrapper->SaveState(ChunkData(chunk));
+    // The host made room for the size registered at construction only; the
+    // frame tells it what was written.
+    const long written = pluginWrapper->SaveState(ChunkData(chunk), registeredStateSize_);
+    chunk->fSize = static_cast<int32_t>(written + kChunkHeaderSize);
     return 0;
 }
 

@@ -55,10 +55,30 @@ long DirectVst::Latency() const
     return effect_ ? effect_->initialDelay : 0;
 }
 
+int DirectVst::NumParams() const
+{
+    return effect_ ? effect_->numParams : 0;
+}
+
 void DirectVst::SetParameter(int index, float value)
 {
     if (effect_ && effect_->setParameter)
         effect_->setParameter(effect_, index, value);
+}
+
+float DirectVst::GetParameter(int index) const
+{
+    return effect_ && effect_->getParameter ? effect_->getParameter(effect_, index) : 0.0f;
+}
+
+std::string DirectVst::ParameterText(int opcode, int index) const
+{
+    // Room well beyond the published limits, so an overlong text cannot overrun.
+    char text[512] = {};
+    if (effect_)
+        effect_->dispatcher(effect_, opcode, index, 0, text, 0.0f);
+    text[sizeof text - 1] = '\0';
+    return text;
 }
 
 void DirectVst::Process(float** buffers, long frames)

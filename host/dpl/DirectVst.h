@@ -22,7 +22,12 @@ public:
     int NumInputs() const;
     int NumOutputs() const;
     long Latency() const;
+    int NumParams() const;
     void SetParameter(int index, float value);
+    float GetParameter(int index) const;
+    // What the dispatcher writes for a parameter text request (name, label,
+    // display).
+    std::string ParameterText(int opcode, int index) const;
     // In place: buffers holds one channel per input and output of the plug-in.
     void Process(float** buffers, long frames);
 

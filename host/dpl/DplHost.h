@@ -68,13 +68,13 @@ public:
     std::vector<std::vector<float>> Render(const std::vector<std::vector<float>>& inputs, long frames,
                                            const std::vector<float>* sideChain = nullptr, long* produced = nullptr);
 
-    // Points every connection at a host buffer of frames silent samples, as
-    // a host does before it asks a process about positions.
-    void ConnectBuffers(long frames);
     // Offline rendering: before the first pass of a render, and the input
     // position a channel (from 1) needs for an output position.
     int32_t PrepareRender();
     long MapOutputPosition(short channel, long position) const;
+    // Points every connection at a host buffer of frames silent samples, as
+    // a host does before it asks a process about positions.
+    void ConnectBuffers(long frames);
 
     int32_t SetControl(long index, int32_t value);
     int32_t GetControl(long index) const;

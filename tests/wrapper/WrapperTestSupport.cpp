@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -88,6 +89,32 @@ void MockVst::Release()
     if (handle_)
         dlclose(handle_);
     handle_ = nullptr;
+}
+
+void CPluginWrapperStub::CopyOut(const std::string& text, char* out)
+{
+    const size_t length = std::min(text.size(), static_cast<size_t>(kTextSize - 1));
+    std::memcpy(out, text.data(), length);
+    out[length] = '\0';
+}
+
+void ConfigureTwoPrograms(MockVstState& state)
+{
+    state.numParams = 3;
+    state.numPrograms = 2;
+    state.programNames = {"Init", "Lead"};
+    state.programValues = {{0.0f, 0.5f, 1.0f}, {0.25f, 0.75f, 0.125f}};
+    state.startProgram = 1;
+}
+
+std::filesystem::path Glowmere2Plugin()
+{
+#ifdef QEB_GLOWMERE2_SO
+    if (std::filesystem::exists(QEB_GLOWMERE2_SO))
+        return QEB_GLOWMERE2_SO;
+#endif
+    const char* path = std::getenv("QEB_GLOWMERE2_SO");
+    return path && std::filesystem::exists(path) ? std::filesystem::path(path) : std::filesystem::path();
 }
 
 bool MockIsLoaded()

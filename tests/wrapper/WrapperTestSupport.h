@@ -2,8 +2,9 @@
 // plug-in's state, and the product row the test program plays.
 #pragma once
 
-#include "DplHost.h"
 #include "CPluginWrapperCallback.h"
+#include "CPluginWrapperInterface.h"
+#include "DplHost.h"
 #include "MockVst.h"
 #include "Products.h"
 
@@ -80,6 +81,54 @@ private:
     MockVstState* state_ = nullptr;
     MockVstAskHostProc askHost_ = nullptr;
 };
+
+// The loader's interface with every operation doing nothing: the base of
+// test plug-ins that answer only the parameter operations.
+class CPluginWrapperStub : public CPluginWrapperInterface
+{
+public:
+    void SetCallback(CPluginWrapperCallback*) override {}
+    void LoadPlugin(const char*) override {}
+    void UnloadPlugin() override {}
+    void GetEditorSize(long*, long*) override {}
+    void OpenEditor(WindowRef) override {}
+    void CloseEditor() override {}
+    void GetMaxChannels(long*) override {}
+    void SetSampleRate(float) override {}
+    void SetBlockSize(long) override {}
+    long GetBlockSize() override { return 0; }
+    long GetNumParams() override { return 0; }
+    float GetParameter(long) override { return 0.0f; }
+    void GetParameterDisplay(long, char* text) override { *text = '\0'; }
+    void SetParameter(long, float) override {}
+    void GetParameterName(long, char* text) override { *text = '\0'; }
+    void GetParameterLabel(long, char* text) override { *text = '\0'; }
+    void GetParameterText(long index, char* text) override { GetParameterDisplay(index, text); }
+    void Resume() override {}
+    void Suspend() override {}
+    void AddMidiEvent(unsigned char, unsigned char, unsigned char, unsigned char, long) override {}
+    bool Process(float**, long) override { return false; }
+    void GetStateSize(long*) override {}
+    long SaveState(void*, long) override { return 0; }
+    void RestoreState(void*, long) override {}
+    void EditorIdle() override {}
+    void Click(short, short) override {}
+    void SetEditorPort() override {}
+    bool IsSynth() override { return false; }
+    long GetLatency() override { return 0; }
+
+protected:
+    // Copies at most kTextSize - 1 characters and a terminator.
+    static void CopyOut(const std::string& text, char* out);
+};
+
+// The plug-in of the state fixtures: 3 parameters, programs "Init"
+// {0, 0.5, 1} and "Lead" {0.25, 0.75, 0.125}, program 1 current.
+void ConfigureTwoPrograms(MockVstState& state);
+
+// Our own plug-in file where this tree builds it, else the one the
+// environment's QEB_GLOWMERE2_SO names; empty when there is none.
+std::filesystem::path Glowmere2Plugin();
 
 // Whether the mock's code is in the process at all.
 bool MockIsLoaded();

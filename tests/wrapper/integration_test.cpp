@@ -3,12 +3,15 @@
 // with the same partition into blocks.
 #include "ControlValue.h"
 #include "DirectVst.h"
+#include "VSTControls.h"
+#include "vst2_abi.h"
 #include "WrapperTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -36,15 +39,6 @@ public:
     }
 };
 
-fs::path Glowmere2()
-{
-#ifdef QEB_GLOWMERE2_SO
-    return QEB_GLOWMERE2_SO;
-#else
-    const char* path = std::getenv("QEB_GLOWMERE2_SO");
-    return path && fs::exists(path) ? fs::path(path) : fs::path();
-#endif
-}
 
 fs::path Lsp(const std::string& name)
 {
@@ -60,6 +54,37 @@ std::vector<float> Tone(size_t length, double frequency, float level)
     return tone;
 }
 
+// The plug-in called directly, seen through the loader's interface only so
+// that the controls can be made against it: a build makes its controls by
+// moving each parameter and putting it back, and some plug-ins keep a trace
+// of where their parameters have been. The same moves, in the same order,
+// make the reference comparable.
+class DirectProbe : public wrappertest::CPluginWrapperStub
+{
+public:
+    explicit DirectProbe(dpl::DirectVst& direct) : direct_(direct) {}
+
+    long GetNumParams() override { return direct_.NumParams(); }
+    float GetParameter(long index) override { return direct_.GetParameter(static_cast<int>(index)); }
+    // As the loader does, a value equal to the present one is not sent.
+    void SetParameter(long index, float value) override
+    {
+        if (direct_.GetParameter(static_cast<int>(index)) != value)
+            direct_.SetParameter(static_cast<int>(index), value);
+    }
+    void GetParameterDisplay(long index, char* text) override { Text(effGetParamDisplay, index, text); }
+    void GetParameterName(long index, char* text) override { Text(effGetParamName, index, text); }
+    void GetParameterLabel(long index, char* text) override { Text(effGetParamLabel, index, text); }
+
+private:
+    void Text(int opcode, long index, char* text)
+    {
+        CopyOut(direct_.ParameterText(opcode, static_cast<int>(index)), text);
+    }
+
+    dpl::DirectVst& direct_;
+};
+
 // The plug-in called directly over the signal, in the blocks the wrapper
 // makes of host calls of callSize: pieces of 32, then the rest.
 std::vector<std::vector<float>> RenderDirectly(const fs::path& plugin, const std::vector<std::vector<float>>& signal,
@@ -68,6 +93,9 @@ std::vector<std::vector<float>> RenderDirectly(const fs::path& plugin, const std
 {
     dpl::DirectVst direct(plugin.string(), 44100.0f, 32);
     EXPECT_TRUE(direct.IsOpen()) << plugin;
+    DirectProbe probe(direct);
+    for (long i = 0; i < probe.GetNumParams(); ++i)
+        std::unique_ptr<CPluginControl>(MakeParameterControl(probe, i));
     for (const auto& [index, value] : parameters)
         direct.SetParameter(index, value);
     const size_t length = signal[0].size();
@@ -122,7 +150,7 @@ protected:
 
 TEST_F(IntegrationTest, OurSaturationEffectRendersAsItDoesCalledDirectly)
 {
-    const fs::path plugin = Glowmere2();
+    const fs::path plugin = wrappertest::Glowmere2Plugin();
     if (plugin.empty())
         GTEST_SKIP() << "Qeb Glowmere2.so is not built in this tree (and QEB_GLOWMERE2_SO names none)";
     dpl::Instance* instance = Make("Qeb Clampwell2", plugin, dpl::Connections::Stereo);

@@ -87,7 +87,7 @@ TEST_F(LspTest, ItsChunkIsFetchedAndGivenBack)
     wrapper->GetStateSize(&size);
     ASSERT_GT(size, 8);
     std::vector<unsigned char> state(static_cast<size_t>(size));
-    wrapper->SaveState(state.data());
+    EXPECT_EQ(wrapper->SaveState(state.data(), size), size);
     const unsigned char trailer[8] = {0, 0, 0x30, 0, 0, 0, 0x30, 0};
     EXPECT_EQ(std::memcmp(state.data() + size - 8, trailer, 8), 0);
     wrapper->RestoreState(state.data(), size);

@@ -21,8 +21,13 @@ MockEffect* EffectOf(AEffect* effect)
 
 void Log(MockCall::Kind kind, int32_t opcode, int32_t index, intptr_t value, float opt)
 {
-    std::lock_guard guard(State().logLock);
-    State().calls.push_back({kind, opcode, index, value, opt});
+    MockVstState& state = State();
+    if (kind != MockCall::Process && state.processing.load() != 0)
+        ++state.callsWhileProcessing;
+    if (state.quiet)
+        return;
+    std::lock_guard guard(state.logLock);
+    state.calls.push_back({kind, opcode, index, value, opt});
 }
 
 void Ask(AEffect* effect, MockHostQuery& query)
@@ -77,8 +82,11 @@ VstIntPtr VSTCALLBACK Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 inde
     case effGetProgram:
         return mock->program;
     case effSetProgram:
-        if (value >= 0 && value < static_cast<VstIntPtr>(mock->programNames.size()))
+        if (value >= 0 && value < static_cast<VstIntPtr>(mock->programNames.size())) {
             mock->program = static_cast<int32_t>(value);
+            if (static_cast<size_t>(value) < mock->programValues.size())
+                mock->params = mock->programValues[static_cast<size_t>(value)];
+        }
         return 0;
     case effGetProgramName:
         if (ptr && !mock->programNames.empty())
@@ -99,8 +107,11 @@ VstIntPtr VSTCALLBACK Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 inde
     case effGetParamDisplay:
         if (ptr && validParam) {
             std::string text;
-            if (static_cast<size_t>(index) < state.displays.size() && !state.displays[static_cast<size_t>(index)].empty())
-                text = state.displays[static_cast<size_t>(index)];
+            const auto at = static_cast<size_t>(index);
+            if (at < state.displaysFromHalf.size() && !state.displaysFromHalf[at].empty() && mock->params[at] >= 0.5f)
+                text = state.displaysFromHalf[at];
+            else if (at < state.displays.size() && !state.displays[at].empty())
+                text = state.displays[at];
             else {
                 char number[32];
                 std::snprintf(number, sizeof number, "%.2f", mock->params[static_cast<size_t>(index)]);
@@ -112,8 +123,8 @@ VstIntPtr VSTCALLBACK Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 inde
     case effGetChunk:
         if (!(effect->flags & effFlagsProgramChunks) || !ptr)
             return 0;
-        *static_cast<void**>(ptr) = mock->chunk.empty() ? nullptr : mock->chunk.data();
-        return static_cast<VstIntPtr>(mock->chunk.size());
+        *static_cast<void**>(ptr) = mock->chunk.empty() || state.chunkNullAddress ? nullptr : mock->chunk.data();
+        return state.chunkAnswerSet ? state.chunkAnswer : static_cast<VstIntPtr>(mock->chunk.size());
     case effSetChunk:
         if (ptr && value >= 0)
             mock->chunk.assign(static_cast<const uint8_t*>(ptr), static_cast<const uint8_t*>(ptr) + value);
@@ -143,8 +154,11 @@ void VSTCALLBACK SetParameter(AEffect* effect, VstInt32 index, float value)
 {
     Log(MockCall::SetParameter, 0, index, 0, value);
     MockEffect* mock = EffectOf(effect);
-    if (index >= 0 && index < static_cast<VstInt32>(mock->params.size()))
+    if (index >= 0 && index < static_cast<VstInt32>(mock->params.size())) {
         mock->params[static_cast<size_t>(index)] = value;
+        if (static_cast<size_t>(mock->program) < mock->programValues.size())
+            mock->programValues[static_cast<size_t>(mock->program)][static_cast<size_t>(index)] = value;
+    }
 }
 
 float VSTCALLBACK GetParameter(AEffect* effect, VstInt32 index)
@@ -169,16 +183,19 @@ void VSTCALLBACK ProcessReplacing(AEffect* effect, float** inputs, float** outpu
     MockEffect* mock = EffectOf(effect);
     if (!mock->open)
         ++state.processWhileClosed;
+    // Read without a lock, as a plug-in would: the host must not switch
+    // programs while this runs.
+    mock->programSeenByProcess = mock->program;
     const int32_t channels = std::max(effect->numInputs, effect->numOutputs);
     state.maxPointersChecked = std::max(state.maxPointersChecked, channels);
-    for (int32_t c = 0; c < channels && c < 8; ++c)
-        state.firstInputs[c] = frames > 0 ? inputs[c][0] : 0.0f;
     if (frames > 0) {
         std::lock_guard guard(state.logLock);
         state.firstInputSamples.clear();
         for (int32_t c = 0; c < channels; ++c)
             state.firstInputSamples.push_back(inputs[c][0]);
     }
+    for (int32_t c = 0; c < channels && c < 8; ++c)
+        state.firstInputs[c] = frames > 0 ? inputs[c][0] : 0.0f;
     for (int32_t c = 0; c < channels; ++c) {
         float* in = inputs[c];
         float* out = outputs[c];
@@ -229,9 +246,24 @@ extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(audioMa
     effect.initialDelay = state.latency;
     effect.uniqueID = vstFourCC('M', 'o', 'c', 'k');
     effect.object = mock.get();
-    mock->params.assign(static_cast<size_t>(std::max(state.numParams, 0)), 0.25f);
+    const auto numParams = static_cast<size_t>(std::max(state.numParams, 0));
+    mock->params.assign(numParams, 0.25f);
+    std::copy_n(state.params.begin(), std::min(state.params.size(), numParams), mock->params.begin());
     for (int32_t p = 0; p < state.numPrograms; ++p)
-        mock->programNames.push_back("Program " + std::to_string(p));
+        mock->programNames.push_back(static_cast<size_t>(p) < state.programNames.size()
+                                         ? state.programNames[static_cast<size_t>(p)]
+                                         : "Program " + std::to_string(p));
+    if (!state.programValues.empty()) {
+        mock->programValues.assign(static_cast<size_t>(std::max(state.numPrograms, 0)), mock->params);
+        for (size_t p = 0; p < std::min(state.programValues.size(), mock->programValues.size()); ++p)
+            std::copy_n(state.programValues[p].begin(), std::min(state.programValues[p].size(), numParams),
+                        mock->programValues[p].begin());
+    }
+    if (state.startProgram >= 0 && state.startProgram < state.numPrograms) {
+        mock->program = state.startProgram;
+        if (static_cast<size_t>(mock->program) < mock->programValues.size())
+            mock->params = mock->programValues[static_cast<size_t>(mock->program)];
+    }
     const int32_t channels = std::max({state.numInputs, state.numOutputs, 0});
     if (state.latency > 0)
         mock->delay.assign(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(state.latency)));

@@ -52,6 +52,8 @@ struct MockEffect
     std::vector<float> params;
     int32_t program = 0;
     std::vector<std::string> programNames;
+    std::vector<std::vector<float>> programValues; // empty: the programs share params
+    int32_t programSeenByProcess = 0;
     std::vector<std::vector<float>> delay; // per channel, latency samples
     size_t delayPosition = 0;
     std::vector<uint8_t> chunk;
@@ -81,7 +83,16 @@ struct MockVstState
     void (*processHook)(void* data) = nullptr;
     void* processHookData = nullptr;
     std::vector<uint8_t> chunk;        // handed out by effGetChunk when programs are chunks
+    bool chunkAnswerSet = false;       // effGetChunk answers chunkAnswer instead of the size
+    intptr_t chunkAnswer = 0;
+    bool chunkNullAddress = false;     // effGetChunk hands out a null address
+    std::vector<float> params;         // start values; 0.25 each where missing
+    std::vector<std::string> programNames;        // "Program <p>" where missing
+    std::vector<std::vector<float>> programValues; // per program; switched by effSetProgram
+    int32_t startProgram = 0;
+    bool quiet = false;                // no call log (for calls from two threads)
     std::vector<std::string> displays; // per parameter; "%.2f" of the value where missing
+    std::vector<std::string> displaysFromHalf; // per parameter: shown instead at 0.5 and above
     std::string overlongText;          // when set, every text request gets it instead
     std::vector<MockHostQuery> queriesDuringMain;
     std::vector<MockHostQuery> queriesDuringOpen;
@@ -114,6 +125,7 @@ struct MockVstState
     // A processReplacing running, and the dispatcher calls that met one.
     std::atomic<int32_t> processing {0};
     std::atomic<int32_t> dispatchWhileProcessing {0};
+    std::atomic<int32_t> callsWhileProcessing {0}; // any call but processReplacing (logged or quiet)
     int64_t largestProcess = 0;     // the most frames of any processReplacing
     VstIntPtr resvd1SeenDuringOpen = 0;
     std::atomic<int32_t> processWhileClosed {0};

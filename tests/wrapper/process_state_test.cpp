@@ -1,0 +1,173 @@
+// A build's process through the host stand-in: the 'All ' chunk that frames
+// the plug-in's state, and the controls its parameters become.
+#include "ControlValue.h"
+#include "DplHost.h"
+#include "ErrorSink.h"
+#include "WrapperTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using wrappertest::ConfigureTwoPrograms;
+using wrappertest::HostedMock;
+
+constexpr OSType kStateChunk = FourCC("All ");
+constexpr long kRealTimeStereo = 1;
+
+uint32_t Word(const std::vector<unsigned char>& bytes, size_t at)
+{
+    return (static_cast<uint32_t>(bytes[at]) << 24) | (static_cast<uint32_t>(bytes[at + 1]) << 16) |
+           (static_cast<uint32_t>(bytes[at + 2]) << 8) | bytes[at + 3];
+}
+
+std::vector<unsigned char> Data(const std::vector<unsigned char>& chunk)
+{
+    return {chunk.begin() + kChunkHeaderSize, chunk.end()};
+}
+
+int32_t FrameSize(const std::vector<unsigned char>& chunk)
+{
+    int32_t size = 0;
+    std::memcpy(&size, chunk.data(), sizeof size);
+    return size;
+}
+
+
+TEST(ProcessState, TheParameterFormFillsA224ByteFrame)
+{
+    HostedMock hosted;
+    ConfigureTwoPrograms(*hosted.mock);
+    dpl::Instance* instance = hosted.Make(kRealTimeStereo, dpl::Connections::Stereo);
+    ASSERT_NE(instance, nullptr);
+    long size = 0;
+    ASSERT_EQ(instance->Process()->HostGetChunkSize(kStateChunk, &size), kPlugInNoErr);
+    EXPECT_EQ(size, 224);
+    const auto chunk = instance->SaveChunk(kStateChunk);
+    ASSERT_EQ(chunk.size(), 224u);
+    EXPECT_EQ(FrameSize(chunk), 224);
+    const auto data = Data(chunk);
+    EXPECT_EQ(Word(data, 0), 3u);
+    EXPECT_EQ(Word(data, 4), 2u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.data() + 8)), "Init");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.data() + 8 + 76)), "Lead");
+    EXPECT_EQ(Word(data, 8 + 64 + 4), 0x3F000000u); // Init's 0.5
+    EXPECT_EQ(Word(data, 8 + 76 + 64), 0x3E800000u); // Lead's 0.25
+    EXPECT_EQ(Word(data, 160), 0x2001u);
+    EXPECT_EQ(Word(data, 164), 1u);
+
+    // Into a second instance whose plug-in starts elsewhere.
+    hosted.mock->programNames.clear();
+    hosted.mock->programValues = {{0.9f, 0.9f, 0.9f}, {0.9f, 0.9f, 0.9f}};
+    hosted.mock->startProgram = 0;
+    dpl::Instance* second = hosted.Make(kRealTimeStereo, dpl::Connections::Stereo);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->RestoreChunk(kStateChunk, chunk), kPlugInNoErr);
+    EXPECT_EQ(hosted.mock->effects[1]->programNames, (std::vector<std::string> {"Init", "Lead"}));
+    EXPECT_EQ(hosted.mock->effects[1]->program, 1);
+    EXPECT_EQ(second->SaveChunk(kStateChunk), chunk);
+}
+
+TEST(ProcessState, TheChunkFormIsAskedForOncePerSave)
+{
+    HostedMock hosted;
+    hosted.mock->flags |= effFlagsProgramChunks;
+    hosted.mock->chunk = {'A', 'B', 'C', 'D', 'E'};
+    dpl::Instance* instance = hosted.Make(kRealTimeStereo, dpl::Connections::Stereo);
+    ASSERT_NE(instance, nullptr);
+    hosted.mock->calls.clear();
+    const auto chunk = instance->SaveChunk(kStateChunk);
+    EXPECT_EQ(FrameSize(chunk), 56 + 13);
+    EXPECT_EQ(Data(chunk), (std::vector<unsigned char> {'A', 'B', 'C', 'D', 'E', 0, 0, 0x30, 0, 0, 0, 0x30, 0}));
+    const auto opcodes = hosted.mock->DispatchOpcodes();
+    EXPECT_EQ(std::count(opcodes.begin(), opcodes.end(), effGetChunk), 1);
+}
+
+TEST(ProcessState, AChunkThatGrewSinceTheProcessWasMadeIsSavedEmpty)
+{
+    HostedMock hosted;
+    hosted.mock->flags |= effFlagsProgramChunks;
+    hosted.mock->chunk = {'A', 'B', 'C', 'D', 'E'};
+    dpl::Instance* instance = hosted.Make(kRealTimeStereo, dpl::Connections::Stereo);
+    ASSERT_NE(instance, nullptr);
+    hosted.mock->effects[0]->chunk.assign(40, 'x');
+    qeb::os::StandardErrorCapture capture;
+    const auto chunk = instance->SaveChunk(kStateChunk);
+    EXPECT_EQ(FrameSize(chunk), 56 + 8);
+    EXPECT_EQ(Data(chunk), std::vector<unsigned char>(8, 0));
+    EXPECT_NE(capture.Text().find("saved empty"), std::string::npos);
+    // ...and restoring that frame leaves the plug-in's chunk alone.
+    EXPECT_EQ(instance->RestoreChunk(kStateChunk, chunk), kPlugInNoErr);
+    EXPECT_EQ(hosted.mock->effects[0]->chunk, std::vector<unsigned char>(40, 'x'));
+}
+
+TEST(ProcessControls, EveryParameterBecomesTheControlAfterTheMasterBypass)
+{
+    HostedMock hosted;
+    hosted.mock->numParams = 13;
+    hosted.mock->displays.assign(13, "");
+    hosted.mock->displays[5] = "Auto"; // the same text everywhere: learned
+    dpl::Instance* instance = hosted.Make(kRealTimeStereo, dpl::Connections::Stereo);
+    ASSERT_NE(instance, nullptr);
+    ASSERT_EQ(instance->Process()->HostGetNumControls(), 14);
+    // Parameter 12 is control 14.
+    EXPECT_EQ(instance->ControlName(14), "12: Param12");
+    EXPECT_EQ(instance->ControlName(14, 5), "Param");
+    EXPECT_EQ(instance->ControlName(14, 4), "Par");
+    // The mock shows "%.2f" of its value: a linear control over 0.00..1.00
+    // with its label as unit, 100 steps.
+    long steps = 0;
+    instance->Process()->HostGetControlNumSteps(14, &steps);
+    EXPECT_EQ(steps, 100);
+    instance->SetControl(14, DoubleToControlValue(0.25, 0.0, 1.0));
+    EXPECT_EQ(instance->ControlText(14), "0.25 dB");
+    EXPECT_EQ(hosted.mock->effects[0]->params[12], 0.25f);
+    instance->Process()->HostGetControlNumSteps(7, &steps);
+    EXPECT_EQ(steps, 101);
+    EXPECT_EQ(instance->ControlText(7), "Auto");
+    // The probe put every parameter back where it was.
+    for (long i = 0; i < 12; ++i)
+        EXPECT_EQ(hosted.mock->effects[0]->params[static_cast<size_t>(i)], 0.25f) << i;
+}
+
+TEST(ProcessControls, AnOnOffParameterIsOffAtZeroAndOnAtOne)
+{
+    HostedMock hosted;
+    hosted.mock->displays = {"", "Off"};
+    hosted.mock->displaysFromHalf = {"", "On"};
+    hosted.mock->params = {0.25f, 1.0f, 0.25f};
+    dpl::Instance* instance = hosted.Make(kRealTimeStereo, dpl::Connections::Stereo);
+    ASSERT_NE(instance, nullptr);
+    long steps = 0;
+    instance->Process()->HostGetControlNumSteps(3, &steps);
+    ASSERT_EQ(steps, 2);
+    EXPECT_EQ(instance->GetControl(3), 1);
+    EXPECT_EQ(instance->ControlText(3), "On");
+
+    auto& params = hosted.mock->effects[0]->params;
+    instance->SetControl(3, 0);
+    EXPECT_EQ(params[1], 0.0f);
+    EXPECT_EQ(instance->ControlText(3), "Off");
+    instance->SetControl(3, 1);
+    EXPECT_EQ(params[1], 1.0f);
+
+    // The plug-in switching itself reaches the host control, both ways.
+    MockHostQuery automate {audioMasterAutomate, 1};
+    automate.nullPtr = true;
+    automate.opt = 0.0f;
+    hosted.mock.AskHost(0, automate);
+    EXPECT_EQ(instance->GetControl(3), 0);
+    automate.opt = 1.0f;
+    hosted.mock.AskHost(0, automate);
+    EXPECT_EQ(instance->GetControl(3), 1);
+    // A display refresh leaves the switch and the plug-in where they are.
+    MockHostQuery refresh {audioMasterUpdateDisplay};
+    refresh.nullPtr = true;
+    hosted.mock.AskHost(0, refresh);
+    EXPECT_EQ(instance->GetControl(3), 1);
+    EXPECT_EQ(params[1], 1.0f);
+}
+
+} // namespace
