@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 class Filter12 {
 public:
     enum Type : std::int32_t {
@@ -63,11 +67,25 @@ public:
                 xRight[i] = right.process1(xRight[i]);
             return;
         }
+#if defined(__SSE2__)
+        // One lane for each filter: every lane runs the scalar step's
+        // operations in the scalar step's order, so the results are the same to
+        // the bit, at half the instructions.
+        PairRun p(left.begin(), right.begin());
+        for (int i = 0; i < count; ++i) {
+            const __m128d y = p.step(_mm_set_pd(xRight[i], xLeft[i]));
+            _mm_storel_pd(&xLeft[i], y);
+            _mm_storeh_pd(&xRight[i], y);
+        }
+        Run l = left.begin(), r = right.begin();
+        p.split(l, r);
+#else
         Run l = left.begin(), r = right.begin();
         for (int i = 0; i < count; ++i) {
             xLeft[i] = l.step(xLeft[i]);
             xRight[i] = r.step(xRight[i]);
         }
+#endif
         left.end(l);
         right.end(r);
     }
@@ -124,6 +142,74 @@ private:
             return y;
         }
     };
+
+#if defined(__SSE2__)
+    // Two Runs side by side, the left filter in the low lane.
+    struct PairRun {
+        __m128d rate, o;
+        __m128d tB0, tB1, tB2, tA1, tA2;
+        __m128d b0, b1, b2, a1, a2;
+        __m128d x0, x1, x2, y0, y1, y2;
+
+        PairRun(const Run& l, const Run& r)
+            : rate(_mm_set_pd(r.rate, l.rate)), o(_mm_set_pd(r.o, l.o)),
+              tB0(_mm_set_pd(r.tB0, l.tB0)), tB1(_mm_set_pd(r.tB1, l.tB1)), tB2(_mm_set_pd(r.tB2, l.tB2)),
+              tA1(_mm_set_pd(r.tA1, l.tA1)), tA2(_mm_set_pd(r.tA2, l.tA2)),
+              b0(_mm_set_pd(r.b0, l.b0)), b1(_mm_set_pd(r.b1, l.b1)), b2(_mm_set_pd(r.b2, l.b2)),
+              a1(_mm_set_pd(r.a1, l.a1)), a2(_mm_set_pd(r.a2, l.a2)),
+              x0(_mm_set_pd(r.x0, l.x0)), x1(_mm_set_pd(r.x1, l.x1)), x2(_mm_set_pd(r.x2, l.x2)),
+              y0(_mm_set_pd(r.y0, l.y0)), y1(_mm_set_pd(r.y1, l.y1)), y2(_mm_set_pd(r.y2, l.y2))
+        {
+        }
+
+        __m128d glide(__m128d current, __m128d target) const
+        {
+            return _mm_add_pd(_mm_add_pd(current, _mm_mul_pd(_mm_sub_pd(target, current), rate)), o);
+        }
+
+        __m128d step(__m128d x)
+        {
+            o = _mm_xor_pd(o, _mm_set1_pd(-0.0));
+            const __m128d xo = _mm_add_pd(x, o);
+            x0 = xo;
+            b0 = glide(b0, tB0);
+            b1 = glide(b1, tB1);
+            b2 = glide(b2, tB2);
+            a1 = glide(a1, tA1);
+            a2 = glide(a2, tA2);
+            __m128d y = _mm_add_pd(_mm_mul_pd(b0, xo), _mm_mul_pd(b1, x1));
+            y = _mm_add_pd(y, _mm_mul_pd(b2, x2));
+            y = _mm_sub_pd(y, _mm_mul_pd(a1, y1));
+            y = _mm_sub_pd(y, _mm_mul_pd(a2, y2));
+            y0 = y;
+            y2 = y1;
+            y1 = _mm_add_pd(y, o);
+            x2 = x1;
+            x1 = xo;
+            return y;
+        }
+
+        void split(Run& l, Run& r) const
+        {
+            auto put = [](__m128d v, double& low, double& high) {
+                _mm_storel_pd(&low, v);
+                _mm_storeh_pd(&high, v);
+            };
+            put(o, l.o, r.o);
+            put(b0, l.b0, r.b0);
+            put(b1, l.b1, r.b1);
+            put(b2, l.b2, r.b2);
+            put(a1, l.a1, r.a1);
+            put(a2, l.a2, r.a2);
+            put(x0, l.x0, r.x0);
+            put(x1, l.x1, r.x1);
+            put(x2, l.x2, r.x2);
+            put(y0, l.y0, r.y0);
+            put(y1, l.y1, r.y1);
+            put(y2, l.y2, r.y2);
+        }
+    };
+#endif
 
     Run begin() const
     {
