@@ -579,8 +579,7 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
 
             const double(*tapped)[kChunk] = tap == kTapInput ? dry : tap == kTapDrive ? tapDrive : y;
             if (tap == kTapInput || tap == kTapDrive || tap == kTapOutput)
-                for (int i = 0; i < count; ++i)
-                    m.update(tapped[0][i], tapped[1][i]);
+                m.update(tapped[0], tapped[1], count);
 
             for (int i = 0; i < count; ++i) {
                 outR[start + i] = static_cast<Sample>(y[1][i]);
