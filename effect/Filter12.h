@@ -4,10 +4,6 @@
 
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 class Filter12 {
 public:
     enum Type : std::int32_t {
@@ -71,14 +67,14 @@ public:
         // One lane for each filter: every lane runs the scalar step's
         // operations in the scalar step's order, so the results are the same to
         // the bit, at half the instructions.
-        PairRun p(left.begin(), right.begin());
-        for (int i = 0; i < count; ++i) {
-            const __m128d y = p.step(_mm_set_pd(xRight[i], xLeft[i]));
-            _mm_storel_pd(&xLeft[i], y);
-            _mm_storeh_pd(&xRight[i], y);
-        }
         Run l = left.begin(), r = right.begin();
-        p.split(l, r);
+        PairRun p = pairRuns(l, r);
+        for (int i = 0; i < count; ++i) {
+            const Lanes y = p.step(Lanes{xLeft[i], xRight[i]});
+            xLeft[i] = y[0];
+            xRight[i] = y[1];
+        }
+        splitRuns(p, l, r);
 #else
         Run l = left.begin(), r = right.begin();
         for (int i = 0; i < count; ++i) {
@@ -113,27 +109,30 @@ public:
     double getHistory(int h) const { return history[h]; }
 
 private:
-    // The gliding state of process1 in local variables for a run of samples.
-    struct Run {
-        double rate, o;
-        double tB0, tB1, tB2, tA1, tA2;  // targets
-        double b0, b1, b2, a1, a2;       // coefficients in use
-        double x0, x1, x2, y0, y1, y2;
+    // The gliding state of process1 in local variables for a run of samples:
+    // T is double, or packed doubles holding two filters' runs as lanes, each
+    // lane running the same operations in the same order as a scalar run.
+    template <typename T>
+    struct RunOf {
+        T rate, o;
+        T tB0, tB1, tB2, tA1, tA2;  // targets
+        T b0, b1, b2, a1, a2;       // coefficients in use
+        T x0, x1, x2, y0, y1, y2;
 
         // The offset rides along so that alternate samples cancel it.
-        double glide(double current, double target) const { return current + (target - current) * rate + o; }
+        T glide(T current, T target) const { return current + (target - current) * rate + o; }
 
-        double step(double x)
+        T step(T x)
         {
             o = -o;
-            const double xo = x + o;
+            const T xo = x + o;
             x0 = xo;
             b0 = glide(b0, tB0);
             b1 = glide(b1, tB1);
             b2 = glide(b2, tB2);
             a1 = glide(a1, tA1);
             a2 = glide(a2, tA2);
-            const double y = b0 * xo + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            const T y = b0 * xo + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
             y0 = y;
             y2 = y1;
             y1 = y + o;
@@ -142,73 +141,43 @@ private:
             return y;
         }
     };
+    using Run = RunOf<double>;
 
 #if defined(__SSE2__)
-    // Two Runs side by side, the left filter in the low lane.
-    struct PairRun {
-        __m128d rate, o;
-        __m128d tB0, tB1, tB2, tA1, tA2;
-        __m128d b0, b1, b2, a1, a2;
-        __m128d x0, x1, x2, y0, y1, y2;
+    // Two runs side by side, the left filter in the low lane.
+    typedef double Lanes __attribute__((vector_size(16)));
+    using PairRun = RunOf<Lanes>;
 
-        PairRun(const Run& l, const Run& r)
-            : rate(_mm_set_pd(r.rate, l.rate)), o(_mm_set_pd(r.o, l.o)),
-              tB0(_mm_set_pd(r.tB0, l.tB0)), tB1(_mm_set_pd(r.tB1, l.tB1)), tB2(_mm_set_pd(r.tB2, l.tB2)),
-              tA1(_mm_set_pd(r.tA1, l.tA1)), tA2(_mm_set_pd(r.tA2, l.tA2)),
-              b0(_mm_set_pd(r.b0, l.b0)), b1(_mm_set_pd(r.b1, l.b1)), b2(_mm_set_pd(r.b2, l.b2)),
-              a1(_mm_set_pd(r.a1, l.a1)), a2(_mm_set_pd(r.a2, l.a2)),
-              x0(_mm_set_pd(r.x0, l.x0)), x1(_mm_set_pd(r.x1, l.x1)), x2(_mm_set_pd(r.x2, l.x2)),
-              y0(_mm_set_pd(r.y0, l.y0)), y1(_mm_set_pd(r.y1, l.y1)), y2(_mm_set_pd(r.y2, l.y2))
-        {
-        }
+    static PairRun pairRuns(const Run& l, const Run& r)
+    {
+        auto lanes = [](double low, double high) { return Lanes{low, high}; };
+        return {lanes(l.rate, r.rate), lanes(l.o, r.o),
+                lanes(l.tB0, r.tB0), lanes(l.tB1, r.tB1), lanes(l.tB2, r.tB2), lanes(l.tA1, r.tA1), lanes(l.tA2, r.tA2),
+                lanes(l.b0, r.b0), lanes(l.b1, r.b1), lanes(l.b2, r.b2), lanes(l.a1, r.a1), lanes(l.a2, r.a2),
+                lanes(l.x0, r.x0), lanes(l.x1, r.x1), lanes(l.x2, r.x2), lanes(l.y0, r.y0), lanes(l.y1, r.y1),
+                lanes(l.y2, r.y2)};
+    }
 
-        __m128d glide(__m128d current, __m128d target) const
-        {
-            return _mm_add_pd(_mm_add_pd(current, _mm_mul_pd(_mm_sub_pd(target, current), rate)), o);
-        }
-
-        __m128d step(__m128d x)
-        {
-            o = _mm_xor_pd(o, _mm_set1_pd(-0.0));
-            const __m128d xo = _mm_add_pd(x, o);
-            x0 = xo;
-            b0 = glide(b0, tB0);
-            b1 = glide(b1, tB1);
-            b2 = glide(b2, tB2);
-            a1 = glide(a1, tA1);
-            a2 = glide(a2, tA2);
-            __m128d y = _mm_add_pd(_mm_mul_pd(b0, xo), _mm_mul_pd(b1, x1));
-            y = _mm_add_pd(y, _mm_mul_pd(b2, x2));
-            y = _mm_sub_pd(y, _mm_mul_pd(a1, y1));
-            y = _mm_sub_pd(y, _mm_mul_pd(a2, y2));
-            y0 = y;
-            y2 = y1;
-            y1 = _mm_add_pd(y, o);
-            x2 = x1;
-            x1 = xo;
-            return y;
-        }
-
-        void split(Run& l, Run& r) const
-        {
-            auto put = [](__m128d v, double& low, double& high) {
-                _mm_storel_pd(&low, v);
-                _mm_storeh_pd(&high, v);
-            };
-            put(o, l.o, r.o);
-            put(b0, l.b0, r.b0);
-            put(b1, l.b1, r.b1);
-            put(b2, l.b2, r.b2);
-            put(a1, l.a1, r.a1);
-            put(a2, l.a2, r.a2);
-            put(x0, l.x0, r.x0);
-            put(x1, l.x1, r.x1);
-            put(x2, l.x2, r.x2);
-            put(y0, l.y0, r.y0);
-            put(y1, l.y1, r.y1);
-            put(y2, l.y2, r.y2);
-        }
-    };
+    // The lanes' state back into two runs; the settings do not move in a run.
+    static void splitRuns(const PairRun& p, Run& l, Run& r)
+    {
+        auto put = [](Lanes v, double& low, double& high) {
+            low = v[0];
+            high = v[1];
+        };
+        put(p.o, l.o, r.o);
+        put(p.b0, l.b0, r.b0);
+        put(p.b1, l.b1, r.b1);
+        put(p.b2, l.b2, r.b2);
+        put(p.a1, l.a1, r.a1);
+        put(p.a2, l.a2, r.a2);
+        put(p.x0, l.x0, r.x0);
+        put(p.x1, l.x1, r.x1);
+        put(p.x2, l.x2, r.x2);
+        put(p.y0, l.y0, r.y0);
+        put(p.y1, l.y1, r.y1);
+        put(p.y2, l.y2, r.y2);
+    }
 #endif
 
     Run begin() const
