@@ -63,11 +63,25 @@ public:
                 xRight[i] = right.process1(xRight[i]);
             return;
         }
+#if defined(__SSE2__)
+        // One lane for each filter: every lane runs the scalar step's
+        // operations in the scalar step's order, so the results are the same to
+        // the bit, at half the instructions.
+        Run l = left.begin(), r = right.begin();
+        PairRun p = pairRuns(l, r);
+        for (int i = 0; i < count; ++i) {
+            const Lanes y = p.step(Lanes{xLeft[i], xRight[i]});
+            xLeft[i] = y[0];
+            xRight[i] = y[1];
+        }
+        splitRuns(p, l, r);
+#else
         Run l = left.begin(), r = right.begin();
         for (int i = 0; i < count; ++i) {
             xLeft[i] = l.step(xLeft[i]);
             xRight[i] = r.step(xRight[i]);
         }
+#endif
         left.end(l);
         right.end(r);
     }
@@ -95,27 +109,30 @@ public:
     double getHistory(int h) const { return history[h]; }
 
 private:
-    // The gliding state of process1 in local variables for a run of samples.
-    struct Run {
-        double rate, o;
-        double tB0, tB1, tB2, tA1, tA2;  // targets
-        double b0, b1, b2, a1, a2;       // coefficients in use
-        double x0, x1, x2, y0, y1, y2;
+    // The gliding state of process1 in local variables for a run of samples:
+    // T is double, or packed doubles holding two filters' runs as lanes, each
+    // lane running the same operations in the same order as a scalar run.
+    template <typename T>
+    struct RunOf {
+        T rate, o;
+        T tB0, tB1, tB2, tA1, tA2;  // targets
+        T b0, b1, b2, a1, a2;       // coefficients in use
+        T x0, x1, x2, y0, y1, y2;
 
         // The offset rides along so that alternate samples cancel it.
-        double glide(double current, double target) const { return current + (target - current) * rate + o; }
+        T glide(T current, T target) const { return current + (target - current) * rate + o; }
 
-        double step(double x)
+        T step(T x)
         {
             o = -o;
-            const double xo = x + o;
+            const T xo = x + o;
             x0 = xo;
             b0 = glide(b0, tB0);
             b1 = glide(b1, tB1);
             b2 = glide(b2, tB2);
             a1 = glide(a1, tA1);
             a2 = glide(a2, tA2);
-            const double y = b0 * xo + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            const T y = b0 * xo + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
             y0 = y;
             y2 = y1;
             y1 = y + o;
@@ -124,6 +141,44 @@ private:
             return y;
         }
     };
+    using Run = RunOf<double>;
+
+#if defined(__SSE2__)
+    // Two runs side by side, the left filter in the low lane.
+    typedef double Lanes __attribute__((vector_size(16)));
+    using PairRun = RunOf<Lanes>;
+
+    static PairRun pairRuns(const Run& l, const Run& r)
+    {
+        auto lanes = [](double low, double high) { return Lanes{low, high}; };
+        return {lanes(l.rate, r.rate), lanes(l.o, r.o),
+                lanes(l.tB0, r.tB0), lanes(l.tB1, r.tB1), lanes(l.tB2, r.tB2), lanes(l.tA1, r.tA1), lanes(l.tA2, r.tA2),
+                lanes(l.b0, r.b0), lanes(l.b1, r.b1), lanes(l.b2, r.b2), lanes(l.a1, r.a1), lanes(l.a2, r.a2),
+                lanes(l.x0, r.x0), lanes(l.x1, r.x1), lanes(l.x2, r.x2), lanes(l.y0, r.y0), lanes(l.y1, r.y1),
+                lanes(l.y2, r.y2)};
+    }
+
+    // The lanes' state back into two runs; the settings do not move in a run.
+    static void splitRuns(const PairRun& p, Run& l, Run& r)
+    {
+        auto put = [](Lanes v, double& low, double& high) {
+            low = v[0];
+            high = v[1];
+        };
+        put(p.o, l.o, r.o);
+        put(p.b0, l.b0, r.b0);
+        put(p.b1, l.b1, r.b1);
+        put(p.b2, l.b2, r.b2);
+        put(p.a1, l.a1, r.a1);
+        put(p.a2, l.a2, r.a2);
+        put(p.x0, l.x0, r.x0);
+        put(p.x1, l.x1, r.x1);
+        put(p.x2, l.x2, r.x2);
+        put(p.y0, l.y0, r.y0);
+        put(p.y1, l.y1, r.y1);
+        put(p.y2, l.y2, r.y2);
+    }
+#endif
 
     Run begin() const
     {

@@ -10,6 +10,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <iterator>
 
 #ifndef QEB_VENDOR_STRING
@@ -288,6 +292,62 @@ constexpr double kEnvelopeFloor = 14.0;   // the high band's compressor p / (v +
 // first-level cache.
 constexpr int kChunk = 64;
 
+#if defined(__SSE2__)
+// Both channels as the two lanes of packed doubles, the left in the low lane.
+// Each lane runs the scalar steps' operations in their order, and a choice is
+// made by masks, so the lanes hold the scalar results to the bit.
+namespace lanes {
+
+inline __m128d pair(double left, double right) { return _mm_set_pd(right, left); }
+
+inline void split(__m128d v, double& left, double& right)
+{
+    _mm_storel_pd(&left, v);
+    _mm_storeh_pd(&right, v);
+}
+
+inline __m128d choose(__m128d mask, __m128d ifSet, __m128d otherwise)
+{
+    return _mm_or_pd(_mm_and_pd(mask, ifSet), _mm_andnot_pd(mask, otherwise));
+}
+
+} // namespace lanes
+
+// The curves whose arithmetic has no library call or data-dependent branch.
+constexpr bool hasPackedCurve(int c)
+{
+    return c != kCurveTape1 && c != kCurveTape2 && c != kCurveTape3;
+}
+
+template <int C>
+inline __m128d packedCurve(const ChainRunningValues& v, __m128d x)
+{
+    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), x);
+    auto valve = [&](double makeup, double knee) {
+        return _mm_div_pd(_mm_mul_pd(_mm_set1_pd(makeup), x), _mm_add_pd(magnitude, _mm_set1_pd(knee)));
+    };
+    if constexpr (C == kCurveValve1)
+        return valve(v.makeup1Now, 7.0);
+    else if constexpr (C == kCurveValve2)
+        return valve(v.makeup2Now, 4.0);
+    else if constexpr (C == kCurveValve3)
+        return valve(v.makeup3Now, 2.5);
+    else if constexpr (C == kCurveDigital)
+        // A NaN lane fails both tests and becomes 1, as in the scalar curve.
+        return lanes::choose(_mm_cmple_pd(x, _mm_set1_pd(-1.0)), _mm_set1_pd(-1.0),
+                             lanes::choose(_mm_cmplt_pd(x, _mm_set1_pd(1.0)), x, _mm_set1_pd(1.0)));
+    else
+        return _mm_mul_pd(x, _mm_set1_pd(kNoCurveGain));
+}
+
+inline __m128d packedOutputClip(__m128d y)
+{
+    const __m128d cubic = _mm_add_pd(y, _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(y, _mm_set1_pd(kClipCubic)), y), y));
+    return lanes::choose(_mm_cmpge_pd(y, _mm_set1_pd(kClipKnee)), _mm_set1_pd(kClipPeak),
+                         lanes::choose(_mm_cmple_pd(y, _mm_set1_pd(-kClipKnee)), _mm_set1_pd(-kClipPeak), cubic));
+}
+#endif
+
 } // namespace
 
 bool Glowmere2::controlTick(ChainRunningValues& now, double mixTarget)
@@ -565,6 +625,20 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
             Filter12::process1Both(ch[0].highPass, ch[1].highPass, tapDrive[0], tapDrive[1], count);
 
             // Curve, mix, output gain and the clipper.
+#if defined(__SSE2__)
+            if constexpr (hasPackedCurve(C)) {
+                eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
+                    const bool clip = outSaturationOn.load(kRelaxed) != 0;
+                    const __m128d d = lanes::pair(dry[0][i], dry[1][i]);
+                    const __m128d curved = packedCurve<C>(v, lanes::pair(tapDrive[0][i], tapDrive[1][i]));
+                    __m128d out = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(curved, d), _mm_set1_pd(v.mixNow)), d),
+                                             _mm_set1_pd(v.outputGainNow));
+                    if (clip)
+                        out = packedOutputClip(out);
+                    lanes::split(out, y[0][i], y[1][i]);
+                });
+            } else
+#endif
             eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
                 const bool clip = outSaturationOn.load(kRelaxed) != 0;
                 for (int c = 0; c < 2; ++c) {
@@ -579,8 +653,7 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
 
             const double(*tapped)[kChunk] = tap == kTapInput ? dry : tap == kTapDrive ? tapDrive : y;
             if (tap == kTapInput || tap == kTapDrive || tap == kTapOutput)
-                for (int i = 0; i < count; ++i)
-                    m.update(tapped[0][i], tapped[1][i]);
+                m.update(tapped[0], tapped[1], count);
 
             for (int i = 0; i < count; ++i) {
                 outR[start + i] = static_cast<Sample>(y[1][i]);

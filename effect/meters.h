@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 constexpr int kMeterHistorySize = 1024;
 constexpr std::int32_t kMeterHistoryMask = kMeterHistorySize - 1;
 
@@ -64,6 +68,33 @@ struct MeterBlock {
     {
         step(xL, peakL, vuL, vuHighL);
         step(xR, peakR, vuR, vuHighR);
+    }
+
+    // update for each sample of a run.
+    void update(const double* xL, const double* xR, int count)
+    {
+#if defined(__SSE2__)
+        // The channels as the two lanes of packed doubles. The packed maximum
+        // is "a > b ? a : b", the scalar step's own choice, NaN included.
+        const __m128d c = _mm_set1_pd(cVU);
+        const __m128d sign = _mm_set1_pd(-0.0);
+        __m128d peak = _mm_set_pd(peakR, peakL), vu = _mm_set_pd(vuR, vuL), vuHigh = _mm_set_pd(vuHighR, vuHighL);
+        for (int i = 0; i < count; ++i) {
+            const __m128d a = _mm_andnot_pd(sign, _mm_set_pd(xR[i], xL[i]));
+            peak = _mm_max_pd(a, peak);
+            vu = _mm_add_pd(vu, _mm_mul_pd(_mm_sub_pd(a, vu), c));
+            vuHigh = _mm_max_pd(vu, vuHigh);
+        }
+        _mm_storel_pd(&peakL, peak);
+        _mm_storeh_pd(&peakR, peak);
+        _mm_storel_pd(&vuL, vu);
+        _mm_storeh_pd(&vuR, vu);
+        _mm_storel_pd(&vuHighL, vuHigh);
+        _mm_storeh_pd(&vuHighR, vuHigh);
+#else
+        for (int i = 0; i < count; ++i)
+            update(xL[i], xR[i]);
+#endif
     }
 
 private:
