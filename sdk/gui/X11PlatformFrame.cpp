@@ -2,6 +2,7 @@
 
 #include "CDrawContext.h"
 #include "CFrame.h"
+#include "XcbVisual.h"
 
 #include <cairo-xcb.h>
 #include <cairo.h>
@@ -69,15 +70,6 @@ CButtonState buttonOf(uint8_t detail)
 }
 
 bool isWheelButton(uint8_t detail) { return detail >= 4 && detail <= 7; }
-
-xcb_visualtype_t* findVisual(xcb_screen_t* screen, xcb_visualid_t id)
-{
-    for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem; xcb_depth_next(&depths))
-        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb_visualtype_next(&visuals))
-            if (visuals.data->visual_id == id)
-                return visuals.data;
-    return nullptr;
-}
 
 void finishSurface(cairo_surface_t* surface)
 {
@@ -222,7 +214,7 @@ bool X11PlatformFrame::open(xcb_window_t parent)
             screen = it.data;
     if (!screen)
         return false;
-    visual = findVisual(screen, inputOnly ? screen->root_visual : visualId);
+    visual = qeb::os::FindXcbVisual(screen, inputOnly ? screen->root_visual : visualId);
     if (!visual)
         return false;
 
@@ -418,7 +410,7 @@ int32_t X11PlatformFrame::popupMenu(const PopupMenuRequest& request)
     if (request.titles.empty() || !screen)
         return -1;
     const MenuLayout layout(request);
-    xcb_visualtype_t* rootVisual = findVisual(screen, screen->root_visual);
+    xcb_visualtype_t* rootVisual = qeb::os::FindXcbVisual(screen, screen->root_visual);
     if (!rootVisual)
         return -1;
 

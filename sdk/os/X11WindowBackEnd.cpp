@@ -1,5 +1,7 @@
 #include "X11WindowBackEnd.h"
 
+#include "XcbVisual.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -71,16 +73,11 @@ X11WindowBackEnd::X11WindowBackEnd(xcb_connection_t* connection, int screenNumbe
     const xcb_screen_t* screen = screens.data;
     root_ = screen->root;
     rootVisual_ = screen->root_visual;
-    for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem; xcb_depth_next(&depths)) {
-        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb_visualtype_next(&visuals)) {
-            const xcb_visualtype_t* visual = visuals.data;
-            if (visual->visual_id != rootVisual_)
-                continue;
-            trueColour_ = visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR;
-            masks_[0] = visual->red_mask;
-            masks_[1] = visual->green_mask;
-            masks_[2] = visual->blue_mask;
-        }
+    if (const xcb_visualtype_t* visual = FindXcbVisual(screen, rootVisual_)) {
+        trueColour_ = visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR;
+        masks_[0] = visual->red_mask;
+        masks_[1] = visual->green_mask;
+        masks_[2] = visual->blue_mask;
     }
     wmProtocols_ = Atom("WM_PROTOCOLS");
     wmDeleteWindow_ = Atom("WM_DELETE_WINDOW");
