@@ -173,6 +173,22 @@ std::vector<std::pair<std::string, Run>> specialRuns()
     quiet.level = 1e-6;
     quiet.blockSizes.push_back(44100);
     runs.emplace_back("quiet", quiet);
+    // Long enough for the 26 Hz high-pass's gliding coefficients to come to rest
+    // (about 31,000 samples at 44.1 kHz, 285,000 at 96 kHz), in blocks of every parity.
+    std::vector<int> longBlocks(11, 4096);
+    longBlocks.insert(longBlocks.end(), {333, 1, 4095, 64, 7, 2048});
+    Run settled;
+    settled.blockSizes = longBlocks;
+    runs.emplace_back("settled", settled);
+    Run settledWorst = curveRun(kCurveTape1, 3, true);
+    settledWorst.blockSizes = longBlocks;
+    runs.emplace_back("settledWorst", settledWorst);
+    Run settled96k;
+    settled96k.sampleRate = 96000.0f;
+    settled96k.blockSizes.assign(72, 4096);
+    settled96k.blockSizes.insert(settled96k.blockSizes.end(), {4095, 1, 333, 4096, 4096});
+    settled96k.changes = {{60, kSaturation, 0.9f}, {61, kShape, shapeValue(kCurveValve3)}};
+    runs.emplace_back("settled96k", settled96k);
     return runs;
 }
 
@@ -208,6 +224,9 @@ const Expected kSpecial[] = {
     {0x579077278c4e53d3ull, 0xe08469245df3e687ull},  // poisonPreset0
     {0x71dc6a98d76c60ffull, 0xcadc7f592476acfeull},  // automation96k
     {0x1425f253227edfc2ull, 0x900f657458a0d524ull},  // quiet
+    {0x835b55b6d1c6ca45ull, 0xb8c050b19870a315ull},  // settled
+    {0xd50ed03bc6f9ab46ull, 0xcd77f7f1892aa04dull},  // settledWorst
+    {0xf730bffe456dedfcull, 0xfc92be03644a2f3aull},  // settled96k
 };
 
 } // namespace
