@@ -2,7 +2,10 @@
 // newly computed targets, so that a changed setting never clicks.
 #pragma once
 
+#include "lanes.h"
+
 #include <cstdint>
+#include <cstring>
 
 class Filter12 {
 public:
@@ -51,40 +54,129 @@ public:
         return y;
     }
 
-    // process1 over two filters' sample runs in place, side by side: the work
-    // of one filter overlaps the other's recursion, and the state stays in
-    // registers for the run.
-    static void process1Both(Filter12& left, Filter12& right, double* xLeft, double* xRight, int count)
+    // The gliding state of process1 in local variables for a run of samples:
+    // T is double, or Lanes holding two filters' runs, each lane running the
+    // same operations in the same order as a scalar run.
+    template <typename T>
+    struct Coefs {
+        T b0, b1, b2, a1, a2;
+    };
+
+    template <typename T>
+    struct RunOf {
+        T rate, o;
+        T tB0, tB1, tB2, tA1, tA2;  // targets
+        T b0, b1, b2, a1, a2;       // coefficients in use
+        T x0, x1, x2, y0, y1, y2;
+
+        // The offset rides along so that alternate samples cancel it.
+        T glide(T current, T target, T offset) const { return current + (target - current) * rate + offset; }
+
+        Coefs<T> coefs() const { return {b0, b1, b2, a1, a2}; }
+        void setCoefs(const Coefs<T>& c)
+        {
+            b0 = c.b0;
+            b1 = c.b1;
+            b2 = c.b2;
+            a1 = c.a1;
+            a2 = c.a2;
+        }
+
+        // The coefficients after one glide step with the given offset.
+        Coefs<T> glided(const Coefs<T>& c, T offset) const
+        {
+            return {glide(c.b0, tB0, offset), glide(c.b1, tB1, offset), glide(c.b2, tB2, offset),
+                    glide(c.a1, tA1, offset), glide(c.a2, tA2, offset)};
+        }
+
+        T step(T x)
+        {
+            o = -o;
+            setCoefs(glided(coefs(), o));
+            return filter(coefs(), x);
+        }
+
+        // The glide depends on nothing but the coefficients, the targets, the
+        // rate and the offset, whose sign flips every sample. Once two steps
+        // bring the coefficients back to the same bits they alternate between
+        // two sets for good: this tells whether they do, and the set the next
+        // step takes.
+        bool resting(Coefs<T>& next) const
+        {
+            const Coefs<T> now = coefs();
+            next = glided(now, -o);
+            const Coefs<T> after = glided(next, o);
+            return std::memcmp(&now, &after, sizeof now) == 0;
+        }
+
+        // step once the coefficients rest: `c` is the set this step's glide
+        // would give. The caller keeps the coefficients in use.
+        T stepWith(const Coefs<T>& c, T x)
+        {
+            o = -o;
+            return filter(c, x);
+        }
+
+        T filter(const Coefs<T>& c, T x)
+        {
+            const T xo = x + o;
+            x0 = xo;
+            const T y = c.b0 * xo + c.b1 * x1 + c.b2 * x2 - c.a1 * y1 - c.a2 * y2;
+            y0 = y;
+            y2 = y1;
+            y1 = y + o;
+            x2 = x1;
+            x1 = xo;
+            return y;
+        }
+    };
+    using Run = RunOf<double>;
+    // Two filters' runs side by side, the left filter in the low lane.
+    using PairRun = RunOf<Lanes>;
+
+    // The pair's state, taken from two filters and put back into them. A
+    // pass-through filter has no run: callers check isPassThrough first.
+    static PairRun beginPair(const Filter12& left, const Filter12& right)
     {
-        if (left.type == kPassThrough || right.type == kPassThrough) {
-            for (int i = 0; i < count; ++i)
-                xLeft[i] = left.process1(xLeft[i]);
-            for (int i = 0; i < count; ++i)
-                xRight[i] = right.process1(xRight[i]);
-            return;
-        }
-#if defined(__SSE2__)
-        // One lane for each filter: every lane runs the scalar step's
-        // operations in the scalar step's order, so the results are the same to
-        // the bit, at half the instructions.
+        const Run l = left.begin(), r = right.begin();
+        auto lanes = [](double low, double high) { return Lanes{low, high}; };
+        return {lanes(l.rate, r.rate), lanes(l.o, r.o),
+                lanes(l.tB0, r.tB0), lanes(l.tB1, r.tB1), lanes(l.tB2, r.tB2), lanes(l.tA1, r.tA1), lanes(l.tA2, r.tA2),
+                lanes(l.b0, r.b0), lanes(l.b1, r.b1), lanes(l.b2, r.b2), lanes(l.a1, r.a1), lanes(l.a2, r.a2),
+                lanes(l.x0, r.x0), lanes(l.x1, r.x1), lanes(l.x2, r.x2), lanes(l.y0, r.y0), lanes(l.y1, r.y1),
+                lanes(l.y2, r.y2)};
+    }
+
+    // The settings do not move in a run; the rest goes back.
+    static void endPair(const PairRun& p, Filter12& left, Filter12& right)
+    {
         Run l = left.begin(), r = right.begin();
-        PairRun p = pairRuns(l, r);
-        for (int i = 0; i < count; ++i) {
-            const Lanes y = p.step(Lanes{xLeft[i], xRight[i]});
-            xLeft[i] = y[0];
-            xRight[i] = y[1];
-        }
-        splitRuns(p, l, r);
-#else
-        Run l = left.begin(), r = right.begin();
-        for (int i = 0; i < count; ++i) {
-            xLeft[i] = l.step(xLeft[i]);
-            xRight[i] = r.step(xRight[i]);
-        }
-#endif
+        auto put = [](Lanes v, double& low, double& high) {
+            low = v[0];
+            high = v[1];
+        };
+        put(p.o, l.o, r.o);
+        put(p.b0, l.b0, r.b0);
+        put(p.b1, l.b1, r.b1);
+        put(p.b2, l.b2, r.b2);
+        put(p.a1, l.a1, r.a1);
+        put(p.a2, l.a2, r.a2);
+        put(p.x0, l.x0, r.x0);
+        put(p.x1, l.x1, r.x1);
+        put(p.x2, l.x2, r.x2);
+        put(p.y0, l.y0, r.y0);
+        put(p.y1, l.y1, r.y1);
+        put(p.y2, l.y2, r.y2);
         left.end(l);
         right.end(r);
     }
+
+    bool isPassThrough() const { return type == kPassThrough; }
+
+    // process1 over two filters' sample runs in place, side by side: the work
+    // of one filter overlaps the other's recursion, and the state stays in
+    // registers for the run. The results are process1's to the bit.
+    static void process1Both(Filter12& left, Filter12& right, double* xLeft, double* xRight, int count);
 
     // The filtered sample with the target coefficients, without gliding.
     double process(double x);
@@ -109,77 +201,6 @@ public:
     double getHistory(int h) const { return history[h]; }
 
 private:
-    // The gliding state of process1 in local variables for a run of samples:
-    // T is double, or packed doubles holding two filters' runs as lanes, each
-    // lane running the same operations in the same order as a scalar run.
-    template <typename T>
-    struct RunOf {
-        T rate, o;
-        T tB0, tB1, tB2, tA1, tA2;  // targets
-        T b0, b1, b2, a1, a2;       // coefficients in use
-        T x0, x1, x2, y0, y1, y2;
-
-        // The offset rides along so that alternate samples cancel it.
-        T glide(T current, T target) const { return current + (target - current) * rate + o; }
-
-        T step(T x)
-        {
-            o = -o;
-            const T xo = x + o;
-            x0 = xo;
-            b0 = glide(b0, tB0);
-            b1 = glide(b1, tB1);
-            b2 = glide(b2, tB2);
-            a1 = glide(a1, tA1);
-            a2 = glide(a2, tA2);
-            const T y = b0 * xo + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-            y0 = y;
-            y2 = y1;
-            y1 = y + o;
-            x2 = x1;
-            x1 = xo;
-            return y;
-        }
-    };
-    using Run = RunOf<double>;
-
-#if defined(__SSE2__)
-    // Two runs side by side, the left filter in the low lane.
-    typedef double Lanes __attribute__((vector_size(16)));
-    using PairRun = RunOf<Lanes>;
-
-    static PairRun pairRuns(const Run& l, const Run& r)
-    {
-        auto lanes = [](double low, double high) { return Lanes{low, high}; };
-        return {lanes(l.rate, r.rate), lanes(l.o, r.o),
-                lanes(l.tB0, r.tB0), lanes(l.tB1, r.tB1), lanes(l.tB2, r.tB2), lanes(l.tA1, r.tA1), lanes(l.tA2, r.tA2),
-                lanes(l.b0, r.b0), lanes(l.b1, r.b1), lanes(l.b2, r.b2), lanes(l.a1, r.a1), lanes(l.a2, r.a2),
-                lanes(l.x0, r.x0), lanes(l.x1, r.x1), lanes(l.x2, r.x2), lanes(l.y0, r.y0), lanes(l.y1, r.y1),
-                lanes(l.y2, r.y2)};
-    }
-
-    // The lanes' state back into two runs; the settings do not move in a run.
-    static void splitRuns(const PairRun& p, Run& l, Run& r)
-    {
-        auto put = [](Lanes v, double& low, double& high) {
-            low = v[0];
-            high = v[1];
-        };
-        put(p.o, l.o, r.o);
-        put(p.b0, l.b0, r.b0);
-        put(p.b1, l.b1, r.b1);
-        put(p.b2, l.b2, r.b2);
-        put(p.a1, l.a1, r.a1);
-        put(p.a2, l.a2, r.a2);
-        put(p.x0, l.x0, r.x0);
-        put(p.x1, l.x1, r.x1);
-        put(p.x2, l.x2, r.x2);
-        put(p.y0, l.y0, r.y0);
-        put(p.y1, l.y1, r.y1);
-        put(p.y2, l.y2, r.y2);
-    }
-#endif
-
     Run begin() const
     {
         const double* t = targetCoef;
@@ -230,3 +251,42 @@ private:
     double currentCoef[kCoefCount];
     double history[kHistoryCount];
 };
+
+inline void Filter12::process1Both(Filter12& left, Filter12& right, double* xLeft, double* xRight, int count)
+{
+    if (left.isPassThrough() || right.isPassThrough()) {
+        for (int i = 0; i < count; ++i)
+            xLeft[i] = left.process1(xLeft[i]);
+        for (int i = 0; i < count; ++i)
+            xRight[i] = right.process1(xRight[i]);
+        return;
+    }
+    PairRun run = beginPair(left, right);
+    Coefs<Lanes> next;
+    if (run.resting(next)) {
+        // The two sets take turns.
+        Coefs<Lanes> sets[2] = {next, run.coefs()};
+        int i = 0;
+        for (; i + 1 < count; i += 2) {
+            const Lanes y0 = run.stepWith(sets[0], Lanes{xLeft[i], xRight[i]});
+            xLeft[i] = y0[0];
+            xRight[i] = y0[1];
+            const Lanes y1 = run.stepWith(sets[1], Lanes{xLeft[i + 1], xRight[i + 1]});
+            xLeft[i + 1] = y1[0];
+            xRight[i + 1] = y1[1];
+        }
+        if (i < count) {
+            const Lanes y = run.stepWith(sets[0], Lanes{xLeft[i], xRight[i]});
+            xLeft[i] = y[0];
+            xRight[i] = y[1];
+            run.setCoefs(sets[0]);
+        }
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const Lanes y = run.step(Lanes{xLeft[i], xRight[i]});
+            xLeft[i] = y[0];
+            xRight[i] = y[1];
+        }
+    }
+    endPair(run, left, right);
+}

@@ -11,10 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <iterator>
+#include <type_traits>
 
 #ifndef QEB_VENDOR_STRING
 #define QEB_VENDOR_STRING "qeb-audio.example"
@@ -292,61 +290,49 @@ constexpr double kEnvelopeFloor = 14.0;   // the high band's compressor p / (v +
 // first-level cache.
 constexpr int kChunk = 64;
 
-#if defined(__SSE2__)
-// Both channels as the two lanes of packed doubles, the left in the low lane.
-// Each lane runs the scalar steps' operations in their order, and a choice is
-// made by masks, so the lanes hold the scalar results to the bit.
-namespace lanes {
-
-inline __m128d pair(double left, double right) { return _mm_set_pd(right, left); }
-
-inline void split(__m128d v, double& left, double& right)
-{
-    _mm_storel_pd(&left, v);
-    _mm_storeh_pd(&right, v);
-}
-
-inline __m128d choose(__m128d mask, __m128d ifSet, __m128d otherwise)
-{
-    return _mm_or_pd(_mm_and_pd(mask, ifSet), _mm_andnot_pd(mask, otherwise));
-}
-
-} // namespace lanes
-
-// The curves whose arithmetic has no library call or data-dependent branch.
-constexpr bool hasPackedCurve(int c)
-{
-    return c != kCurveTape1 && c != kCurveTape2 && c != kCurveTape3;
-}
-
+// Both channels side by side as lanes, each lane the scalar curve's operations
+// in their order, choices by masks.
 template <int C>
-inline __m128d packedCurve(const ChainRunningValues& v, __m128d x)
+inline Lanes packedCurve(const ChainRunningValues& v, Lanes x)
 {
-    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), x);
-    auto valve = [&](double makeup, double knee) {
-        return _mm_div_pd(_mm_mul_pd(_mm_set1_pd(makeup), x), _mm_add_pd(magnitude, _mm_set1_pd(knee)));
-    };
+    using namespace curve_detail;
+    using lanes::both;
+    using lanes::choose;
+    auto valve = [&](double makeup, double knee) { return both(makeup) * x / (lanes::magnitude(x) + both(knee)); };
     if constexpr (C == kCurveValve1)
         return valve(v.makeup1Now, 7.0);
     else if constexpr (C == kCurveValve2)
         return valve(v.makeup2Now, 4.0);
     else if constexpr (C == kCurveValve3)
         return valve(v.makeup3Now, 2.5);
-    else if constexpr (C == kCurveDigital)
+    else if constexpr (C == kCurveTape1)
+        return Lanes{v.makeup4Now * tape1(x[0]), v.makeup4Now * tape1(x[1])};
+    else if constexpr (C == kCurveTape2) {
+        // The limits as "t > 1 ? 1 : t" and "t < -1 ? -1 : t": a NaN stays.
+        const Lanes y = x + x;
+        Lanes t = choose(y >= both(0.0), y + y * y * both(-0.25), y + y * y * both(0.25));
+        t = choose(t > both(1.0), both(1.0), t);
+        t = choose(t < both(-1.0), both(-1.0), t);
+        return both(v.makeup5Now) * t;
+    } else if constexpr (C == kCurveTape3) {
         // A NaN lane fails both tests and becomes 1, as in the scalar curve.
-        return lanes::choose(_mm_cmple_pd(x, _mm_set1_pd(-1.0)), _mm_set1_pd(-1.0),
-                             lanes::choose(_mm_cmplt_pd(x, _mm_set1_pd(1.0)), x, _mm_set1_pd(1.0)));
+        const Lanes z = x * both(kSqrt8Thirds);
+        const Lanes cubic = (z + z * z * both(-0.125) * z) * both(kCubicPeakInverse);
+        return both(v.makeup6Now)
+            * choose(z <= both(-kSqrt8Thirds), both(-1.0), choose(z < both(kSqrt8Thirds), cubic, both(1.0)));
+    } else if constexpr (C == kCurveDigital)
+        return choose(x <= both(-1.0), both(-1.0), choose(x < both(1.0), x, both(1.0)));
     else
-        return _mm_mul_pd(x, _mm_set1_pd(kNoCurveGain));
+        return x * both(kNoCurveGain);
 }
 
-inline __m128d packedOutputClip(__m128d y)
+inline Lanes packedOutputClip(Lanes y)
 {
-    const __m128d cubic = _mm_add_pd(y, _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(y, _mm_set1_pd(kClipCubic)), y), y));
-    return lanes::choose(_mm_cmpge_pd(y, _mm_set1_pd(kClipKnee)), _mm_set1_pd(kClipPeak),
-                         lanes::choose(_mm_cmple_pd(y, _mm_set1_pd(-kClipKnee)), _mm_set1_pd(-kClipPeak), cubic));
+    using lanes::both;
+    const Lanes cubic = y + y * both(kClipCubic) * y * y;
+    return lanes::choose(y >= both(kClipKnee), both(kClipPeak),
+                         lanes::choose(y <= both(-kClipKnee), both(-kClipPeak), cubic));
 }
-#endif
 
 } // namespace
 
@@ -505,21 +491,27 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
     const int period = controlTickPeriod(getSampleRate());
     int tick = period;
 
-    // The block runs in chunks, each stage of the chain in a pass of its own
-    // over the chunk: the stages without recursion then overlap from sample to
-    // sample, and the recursive ones run both channels side by side. The ticks
-    // depend on no sample, so a chunk's ticks run first and the stages take the
-    // running values of each tick's segment. One set of passes for each curve,
-    // so that the curve's arithmetic sits inline.
+    // The block runs in chunks. The ticks depend on no sample, so a chunk's
+    // ticks run first, and the samples then take the running values of each
+    // tick's segment. The bands, when on, run in passes of their own over the
+    // chunk, both channels side by side; everything from the drive to the
+    // output runs in one loop with both channels as lanes, so that the
+    // recursions of the high-pass and the meters overlap the rest. One loop
+    // for each curve, so that the curve's arithmetic sits inline.
     auto loop = [&]<int C, bool Driven>() {
         ChannelChain ch[2] = {chans[0], chans[1]};
         const BlockSettings* sets[2] = {&set, &setR};
-        MeterBlock m = meter;
+        MeterBlock::Lanes2 m = meter.lanes();
         uint32_t n1 = s1, n2 = s2, n3 = s3;
         int t = tick;
+        const bool bands = set.lowOn || set.highOn;
+        const bool passThrough = ch[0].highPass.isPassThrough() || ch[1].highPass.isPassThrough();
+        Filter12::PairRun hp{};
+        if (!passThrough)
+            hp = Filter12::beginPair(ch[0].highPass, ch[1].highPass);
 
         double noise[kChunk];
-        double x[2][kChunk], dry[2][kChunk], tapDrive[2][kChunk], y[2][kChunk];
+        double x[2][kChunk], dry[2][kChunk];
         double work1[2][kChunk], work2[2][kChunk];
         ChainRunningValues values[kChunk + 1];
         int segmentStart[kChunk + 2];
@@ -554,13 +546,15 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
                 }
             };
 
-            // Input gain, with the noise that keeps every recursion below off the subnormals.
-            eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
-                const double xl = static_cast<double>(inL[start + i]) * v.inputGainNow + noise[i];
-                const double xr = static_cast<double>(inR[start + i]) * v.inputGainNow + noise[i];
-                x[0][i] = dry[0][i] = xl;
-                x[1][i] = dry[1][i] = xr;
-            });
+            if (bands) {
+                // Input gain, with the noise that keeps every recursion below off the subnormals.
+                eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
+                    const double xl = static_cast<double>(inL[start + i]) * v.inputGainNow + noise[i];
+                    const double xr = static_cast<double>(inR[start + i]) * v.inputGainNow + noise[i];
+                    x[0][i] = dry[0][i] = xl;
+                    x[1][i] = dry[1][i] = xr;
+                });
+            }
 
             if (set.lowOn) {
                 // The two low-passes and the follower, which rises at once and
@@ -615,54 +609,69 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
                 });
             }
 
-            // Drive and the 26 Hz high-pass; curve 0 takes the bare scale, which
-            // its own gain then undoes.
-            eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
-                const double d = Driven ? kDriveScale * v.driveNow : kDriveScale;
-                for (int c = 0; c < 2; ++c)
-                    tapDrive[c][i] = x[c][i] * d;
-            });
-            Filter12::process1Both(ch[0].highPass, ch[1].highPass, tapDrive[0], tapDrive[1], count);
+            // The 26 Hz high-pass either glides its coefficients, or they have
+            // come to rest and two sets take turns, the chunk's even samples
+            // taking the first.
+            Filter12::Coefs<Lanes> hpSets[2] = {};
+            const bool resting = !passThrough && hp.resting(hpSets[0]);
+            hpSets[1] = hp.coefs();
+            const bool clip = outSaturationOn.load(kRelaxed) != 0;
 
-            // Curve, mix, output gain and the clipper.
-#if defined(__SSE2__)
-            if constexpr (hasPackedCurve(C)) {
-                eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
-                    const bool clip = outSaturationOn.load(kRelaxed) != 0;
-                    const __m128d d = lanes::pair(dry[0][i], dry[1][i]);
-                    const __m128d curved = packedCurve<C>(v, lanes::pair(tapDrive[0][i], tapDrive[1][i]));
-                    __m128d out = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(curved, d), _mm_set1_pd(v.mixNow)), d),
-                                             _mm_set1_pd(v.outputGainNow));
-                    if (clip)
-                        out = packedOutputClip(out);
-                    lanes::split(out, y[0][i], y[1][i]);
-                });
-            } else
-#endif
-            eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
-                const bool clip = outSaturationOn.load(kRelaxed) != 0;
-                for (int c = 0; c < 2; ++c) {
-                    const double curved = saturateCurve<C>(v.makeup1Now, v.makeup2Now, v.makeup3Now, v.makeup4Now,
-                                                           v.makeup5Now, v.makeup6Now, tapDrive[c][i]);
-                    double out = ((curved - dry[c][i]) * v.mixNow + dry[c][i]) * v.outputGainNow;
-                    if (clip)
-                        out = outputClip(out);
-                    y[c][i] = out;
+            // Drive, the high-pass, curve, mix, output gain, clipper, meters.
+            auto toOutput = [&](int i, const ChainRunningValues& v, auto odd) __attribute__((always_inline)) {
+                using lanes::both;
+                Lanes in, d;
+                if (bands) {
+                    in = Lanes{x[0][i], x[1][i]};
+                    d = Lanes{dry[0][i], dry[1][i]};
+                } else {
+                    in = Lanes{static_cast<double>(inL[start + i]), static_cast<double>(inR[start + i])}
+                        * both(v.inputGainNow) + both(noise[i]);
+                    d = in;
                 }
-            });
-
-            const double(*tapped)[kChunk] = tap == kTapInput ? dry : tap == kTapDrive ? tapDrive : y;
-            if (tap == kTapInput || tap == kTapDrive || tap == kTapOutput)
-                m.update(tapped[0], tapped[1], count);
-
-            for (int i = 0; i < count; ++i) {
-                outR[start + i] = static_cast<Sample>(y[1][i]);
-                outL[start + i] = static_cast<Sample>(y[0][i]);
+                // Curve 0 takes the bare scale, which its own gain then undoes.
+                const Lanes driven = in * both(Driven ? kDriveScale * v.driveNow : kDriveScale);
+                Lanes filtered;
+                if (resting)
+                    filtered = hp.stepWith(hpSets[odd], driven);
+                else if (!passThrough)
+                    filtered = hp.step(driven);
+                else
+                    filtered = Lanes{ch[0].highPass.process1(driven[0]), ch[1].highPass.process1(driven[1])};
+                Lanes out = ((packedCurve<C>(v, filtered) - d) * both(v.mixNow) + d) * both(v.outputGainNow);
+                if (clip)
+                    out = packedOutputClip(out);
+                if (tap == kTapInput)
+                    m.step(d);
+                else if (tap == kTapDrive)
+                    m.step(filtered);
+                else if (tap == kTapOutput)
+                    m.step(out);
+                outR[start + i] = static_cast<Sample>(out[1]);
+                outL[start + i] = static_cast<Sample>(out[0]);
+            };
+            for (int s = 0; s < segments; ++s) {
+                const ChainRunningValues& v = values[s];
+                int i = segmentStart[s];
+                const int end = segmentStart[s + 1];
+                if ((i & 1) && i < end)
+                    toOutput(i++, v, std::true_type{});
+                for (; i + 1 < end; i += 2) {
+                    toOutput(i, v, std::false_type{});
+                    toOutput(i + 1, v, std::true_type{});
+                }
+                if (i < end)
+                    toOutput(i, v, std::false_type{});
             }
+            // After an odd count the first set is the one in use.
+            if (resting && (count & 1))
+                hp.setCoefs(hpSets[0]);
         }
+        if (!passThrough)
+            Filter12::endPair(hp, ch[0].highPass, ch[1].highPass);
         chans[0] = ch[0];
         chans[1] = ch[1];
-        meter = m;
+        meter.put(m);
         s1 = n1;
         s2 = n2;
         s3 = n3;

@@ -7,9 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "lanes.h"
 
 constexpr int kMeterHistorySize = 1024;
 constexpr std::int32_t kMeterHistoryMask = kMeterHistorySize - 1;
@@ -70,31 +68,42 @@ struct MeterBlock {
         step(xR, peakR, vuR, vuHighR);
     }
 
+    // The running values of both channels as lanes, for a caller's loop that
+    // steps them sample by sample and puts them back.
+    struct Lanes2 {
+        Lanes c, peak, vu, vuHigh;
+
+        void step(Lanes x)
+        {
+            const Lanes a = lanes::magnitude(x);
+            peak = lanes::greaterOf(a, peak);
+            vu = vu + (a - vu) * c;
+            vuHigh = lanes::greaterOf(vu, vuHigh);
+        }
+    };
+
+    Lanes2 lanes() const
+    {
+        return {lanes::both(cVU), lanes::pair(peakL, peakR), lanes::pair(vuL, vuR), lanes::pair(vuHighL, vuHighR)};
+    }
+
+    void put(const Lanes2& l)
+    {
+        peakL = l.peak[0];
+        peakR = l.peak[1];
+        vuL = l.vu[0];
+        vuR = l.vu[1];
+        vuHighL = l.vuHigh[0];
+        vuHighR = l.vuHigh[1];
+    }
+
     // update for each sample of a run.
     void update(const double* xL, const double* xR, int count)
     {
-#if defined(__SSE2__)
-        // The channels as the two lanes of packed doubles. The packed maximum
-        // is "a > b ? a : b", the scalar step's own choice, NaN included.
-        const __m128d c = _mm_set1_pd(cVU);
-        const __m128d sign = _mm_set1_pd(-0.0);
-        __m128d peak = _mm_set_pd(peakR, peakL), vu = _mm_set_pd(vuR, vuL), vuHigh = _mm_set_pd(vuHighR, vuHighL);
-        for (int i = 0; i < count; ++i) {
-            const __m128d a = _mm_andnot_pd(sign, _mm_set_pd(xR[i], xL[i]));
-            peak = _mm_max_pd(a, peak);
-            vu = _mm_add_pd(vu, _mm_mul_pd(_mm_sub_pd(a, vu), c));
-            vuHigh = _mm_max_pd(vu, vuHigh);
-        }
-        _mm_storel_pd(&peakL, peak);
-        _mm_storeh_pd(&peakR, peak);
-        _mm_storel_pd(&vuL, vu);
-        _mm_storeh_pd(&vuR, vu);
-        _mm_storel_pd(&vuHighL, vuHigh);
-        _mm_storeh_pd(&vuHighR, vuHigh);
-#else
+        Lanes2 l = lanes();
         for (int i = 0; i < count; ++i)
-            update(xL[i], xR[i]);
-#endif
+            l.step(lanes::pair(xL[i], xR[i]));
+        put(l);
     }
 
 private:
