@@ -338,6 +338,13 @@ inline Lanes packedOutputClip(Lanes y)
 
 bool Glowmere2::controlTick(ChainRunningValues& now, double mixTarget)
 {
+    // A tick that found everything at rest would find it so again: the
+    // targets have not been written since, and what it would write back
+    // is what it wrote then.
+    const std::uint32_t writes = parameterWrites.load(std::memory_order_acquire);
+    TickCache& c = tickCache;
+    if (c.resting && !c.stale && writes == c.writes && mixTarget == c.mixTarget)
+        return false;
     bool moved = smoothTowards(saturationSmoothed, saturationNorm.load(kRelaxed));
     moved |= smoothTowards(highSoftnessSmoothed, highSoftnessNorm.load(kRelaxed));
     moved |= smoothTowards(highLevelSmoothed, highLevelNorm.load(kRelaxed));
@@ -347,10 +354,13 @@ bool Glowmere2::controlTick(ChainRunningValues& now, double mixTarget)
     moved |= smoothTowards(outputSmoothed, outputNorm.load(kRelaxed));
     moved |= smoothTowards(now.mixNow, mixTarget);
     // Settled values need none of the powers and divisions again.
-    const bool changed = moved || tickCache.stale;
+    const bool changed = moved || c.stale;
     if (changed)
         updateRunningValues(now);
-    tickCache.stale = false;
+    c.stale = false;
+    c.resting = !changed;
+    c.writes = writes;
+    c.mixTarget = mixTarget;
     writeBackDerivedValues();
     return changed;
 }
@@ -981,6 +991,7 @@ void Glowmere2::setParameter(VstInt32 index, float value)
         break;
     }
 
+    parameterWrites.fetch_add(1, std::memory_order_release);
     CPresetSystemEffect::setParameter(index, value);
     if (CEditorHooks* hooks = editorHooks())
         hooks->setParameter(index, value);

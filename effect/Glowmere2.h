@@ -286,8 +286,16 @@ private:
         // Set when the running values were written from elsewhere (by resume),
         // so that the next tick writes them again even if nothing moved.
         bool stale = true;
+        // Set by a tick that found every smoothed value on its target, with the
+        // parameter writes and the mix target it saw: until one of them
+        // changes, a tick has nothing to do.
+        bool resting = false;
+        std::uint32_t writes = 0;
+        double mixTarget = 0.0;
     };
     TickCache tickCache;
+    // Counts setParameter's writes, each published after the values it wrote.
+    std::atomic<std::uint32_t> parameterWrites{0};
 
     // --- anti-denormal noise ------------------------------------------------------------------
     uint32_t noiseState1 = 0;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -193,6 +195,39 @@ TEST_F(ChainTest, AFullSaturationJumpTakes4096Ticks)
     const MakeupGains expected = makeupGains(32.0);
     EXPECT_EQ(effect->getRunningValues().makeup1Now, expected.makeup1);
     EXPECT_EQ(effect->makeup3.load(), expected.makeup3);
+}
+
+TEST_F(ChainTest, ATickAtRestStillReplacesTheGainsOfAParameterWrite)
+{
+    // Once every smoothed value rests the ticks skip their work; a parameter
+    // write, even of the value already there, must still see its
+    // single-precision gains replaced by the tick's own at the next tick.
+    auto effect = makeEffect({{kSaturation, 0.3f}, {kInput, 0.3f}});
+    StereoBlock<float> block(512);
+    for (int b = 0; b < 200; ++b)
+        block.run(*effect);
+    const double drive = effect->getRunningValues().driveNow;
+    auto stored = [&] {
+        return std::vector<double>{effect->makeup1.load(), effect->makeup2.load(), effect->makeup3.load(),
+                                   effect->makeup4.load(), effect->makeup5.load(), effect->makeup6.load()};
+    };
+    auto gains = [](const MakeupGains& m) {
+        return std::vector<double>{m.makeup1, m.makeup2, m.makeup3, m.makeup4, m.makeup5, m.makeup6};
+    };
+    const std::vector<double> tick = gains(makeupGains(drive));
+    const std::vector<double> change = gains(makeupGainsOnParameterChange(drive));
+    ASSERT_NE(tick, change);
+    ASSERT_EQ(stored(), tick);
+    const double inputGain = effect->inputGain.load();
+
+    effect->setParameter(kSaturation, 0.3f);
+    effect->setParameter(kInput, 0.3f);
+    EXPECT_EQ(stored(), change);
+    StereoBlock<float> one(1);
+    one.run(*effect);
+    EXPECT_EQ(stored(), tick);
+    EXPECT_EQ(effect->inputGain.load(), inputGain);
+    EXPECT_EQ(effect->getRunningValues().driveNow, drive);
 }
 
 TEST_F(ChainTest, DriveHighPassTargetsAt26Hz)
