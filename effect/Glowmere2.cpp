@@ -290,35 +290,63 @@ constexpr double kEnvelopeFloor = 14.0;   // the high band's compressor p / (v +
 // first-level cache.
 constexpr int kChunk = 64;
 
+// The curves whose arithmetic has no library call.
+constexpr bool hasPackedCurve(int c)
+{
+    return c != kCurveTape1;
+}
+
+// A segment's running values as both lanes, for the loop from the drive on.
+struct LaneValues
+{
+    Lanes inputGain, drive, mix, outputGain;
+    Lanes makeup1, makeup2, makeup3, makeup4, makeup5, makeup6;
+
+    // Curve 0 takes the drive stage's bare scale, which its own gain then undoes.
+    LaneValues(const ChainRunningValues& v, bool driven)
+        : inputGain(lanes::both(v.inputGainNow)),
+          drive(lanes::both(driven ? kDriveScale * v.driveNow : kDriveScale)),
+          mix(lanes::both(v.mixNow)),
+          outputGain(lanes::both(v.outputGainNow)),
+          makeup1(lanes::both(v.makeup1Now)),
+          makeup2(lanes::both(v.makeup2Now)),
+          makeup3(lanes::both(v.makeup3Now)),
+          makeup4(lanes::both(v.makeup4Now)),
+          makeup5(lanes::both(v.makeup5Now)),
+          makeup6(lanes::both(v.makeup6Now))
+    {
+    }
+};
+
 // Both channels side by side as lanes, each lane the scalar curve's operations
 // in their order, choices by masks.
 template <int C>
-inline Lanes packedCurve(const ChainRunningValues& v, Lanes x)
+inline Lanes packedCurve(const LaneValues& v, Lanes x)
 {
     using namespace curve_detail;
     using lanes::both;
     using lanes::choose;
-    auto valve = [&](double makeup, double knee) { return both(makeup) * x / (lanes::magnitude(x) + both(knee)); };
+    auto valve = [&](Lanes makeup, double knee) { return makeup * x / (lanes::magnitude(x) + both(knee)); };
     if constexpr (C == kCurveValve1)
-        return valve(v.makeup1Now, 7.0);
+        return valve(v.makeup1, 7.0);
     else if constexpr (C == kCurveValve2)
-        return valve(v.makeup2Now, 4.0);
+        return valve(v.makeup2, 4.0);
     else if constexpr (C == kCurveValve3)
-        return valve(v.makeup3Now, 2.5);
+        return valve(v.makeup3, 2.5);
     else if constexpr (C == kCurveTape1)
-        return Lanes{v.makeup4Now * tape1(x[0]), v.makeup4Now * tape1(x[1])};
+        return Lanes{v.makeup4[0] * tape1(x[0]), v.makeup4[1] * tape1(x[1])};
     else if constexpr (C == kCurveTape2) {
         // The limits as "t > 1 ? 1 : t" and "t < -1 ? -1 : t": a NaN stays.
         const Lanes y = x + x;
         Lanes t = choose(y >= both(0.0), y + y * y * both(-0.25), y + y * y * both(0.25));
         t = choose(t > both(1.0), both(1.0), t);
         t = choose(t < both(-1.0), both(-1.0), t);
-        return both(v.makeup5Now) * t;
+        return v.makeup5 * t;
     } else if constexpr (C == kCurveTape3) {
         // A NaN lane fails both tests and becomes 1, as in the scalar curve.
         const Lanes z = x * both(kSqrt8Thirds);
         const Lanes cubic = (z + z * z * both(-0.125) * z) * both(kCubicPeakInverse);
-        return both(v.makeup6Now)
+        return v.makeup6
             * choose(z <= both(-kSqrt8Thirds), both(-1.0), choose(z < both(kSqrt8Thirds), cubic, both(1.0)));
     } else if constexpr (C == kCurveDigital)
         return choose(x <= both(-1.0), both(-1.0), choose(x < both(1.0), x, both(1.0)));
@@ -503,50 +531,56 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
 
     // The block runs in chunks. The ticks depend on no sample, so a chunk's
     // ticks run first, and the samples then take the running values of each
-    // tick's segment. The bands, when on, run in passes of their own over the
-    // chunk, both channels side by side; everything from the drive to the
-    // output runs in one loop with both channels as lanes, so that the
-    // recursions of the high-pass and the meters overlap the rest. One loop
-    // for each curve, so that the curve's arithmetic sits inline.
+    // tick's segment. The input gain and the bands, when on, run in passes of
+    // their own over the chunk; everything from the drive to the output runs
+    // in one loop with both channels as lanes, so that the recursions of the
+    // high-pass and the meters overlap the rest. One loop for each curve, so
+    // that the curve's arithmetic sits inline.
     auto loop = [&]<int C, bool Driven>() {
         ChannelChain ch[2] = {chans[0], chans[1]};
         const BlockSettings* sets[2] = {&set, &setR};
         MeterBlock::Lanes2 m = meter.lanes();
         uint32_t n1 = s1, n2 = s2, n3 = s3;
         int t = tick;
-        const bool bands = set.lowOn || set.highOn;
+        const bool clip = outSaturationOn.load(kRelaxed) != 0;
         const bool passThrough = ch[0].highPass.isPassThrough() || ch[1].highPass.isPassThrough();
         Filter12::PairRun hp{};
         if (!passThrough)
             hp = Filter12::beginPair(ch[0].highPass, ch[1].highPass);
 
         double noise[kChunk];
-        double x[2][kChunk], dry[2][kChunk];
+        Lanes x[kChunk], dry[kChunk], filtered[kChunk], curved[kChunk];
         double work1[2][kChunk], work2[2][kChunk];
         ChainRunningValues values[kChunk + 1];
         int segmentStart[kChunk + 2];
+        // The high-pass's coefficients for each sample of the chunk: while they
+        // glide, one set a sample; once they rest, two sets taking turns.
+        Filter12::Coefs<Lanes> hpCoefs[kChunk];
 
         for (int32_t start = 0; start < frames; start += kChunk) {
             const int count = frames - start < kChunk ? static_cast<int>(frames - start) : kChunk;
 
-            // Noise and ticks; segment s runs from segmentStart[s] on with values[s].
+            for (int i = 0; i < count; ++i)
+                noise[i] = nextNoise(n1, n2, n3);
+
+            // The ticks fall on the samples where the count since the last
+            // one reaches the period; segment s runs from segmentStart[s] on
+            // with values[s].
             int segments = 1;
             segmentStart[0] = 0;
             values[0] = now;
-            for (int i = 0; i < count; ++i) {
-                noise[i] = nextNoise(n1, n2, n3);
-                if (++t >= period) {
-                    // A tick that changes nothing (the settled case) starts no
-                    // segment, so settled chunks run as one stretch.
-                    const bool changed = controlTick(now, mixTarget);
-                    t = 0;
-                    if (changed) {
-                        if (i > 0)
-                            segmentStart[segments++] = i;
-                        values[segments - 1] = now;
-                    }
+            int lastTick = -1;
+            for (int i = t < period ? period - 1 - t : 0; i < count; i += period) {
+                // A tick that changes nothing (the settled case) starts no
+                // segment, so settled chunks run as one stretch.
+                if (controlTick(now, mixTarget)) {
+                    if (i > 0)
+                        segmentStart[segments++] = i;
+                    values[segments - 1] = now;
                 }
+                lastTick = i;
             }
+            t = lastTick < 0 ? t + count : count - 1 - lastTick;
             segmentStart[segments] = count;
             auto eachSample = [&](auto&& step) __attribute__((always_inline)) {
                 for (int s = 0; s < segments; ++s) {
@@ -556,15 +590,11 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
                 }
             };
 
-            if (bands) {
-                // Input gain, with the noise that keeps every recursion below off the subnormals.
-                eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
-                    const double xl = static_cast<double>(inL[start + i]) * v.inputGainNow + noise[i];
-                    const double xr = static_cast<double>(inR[start + i]) * v.inputGainNow + noise[i];
-                    x[0][i] = dry[0][i] = xl;
-                    x[1][i] = dry[1][i] = xr;
-                });
-            }
+            // Input gain, with the noise that keeps every recursion below off the subnormals.
+            eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
+                x[i] = dry[i] = lanes::load(inL + start, inR + start, i) * lanes::both(v.inputGainNow)
+                    + lanes::both(noise[i]);
+            });
 
             if (set.lowOn) {
                 // The two low-passes and the follower, which rises at once and
@@ -572,7 +602,7 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
                 for (int i = 0; i < count; ++i) {
                     for (int c = 0; c < 2; ++c) {
                         const BlockSettings& k = *sets[c];
-                        const double lo1 = bandLowPass(ch[c].lowPass1, x[c][i], k.a[kLowPass1L], k.b[kLowPass1L], noise[i]);
+                        const double lo1 = bandLowPass(ch[c].lowPass1, x[i][c], k.a[kLowPass1L], k.b[kLowPass1L], noise[i]);
                         const double lo2 = dropNaN(ch[c].lowPass2, bandLowPass(ch[c].lowPass2, lo1, k.a[kLowPass2L], k.b[kLowPass2L]));
                         double& e = ch[c].follower;
                         if (lo2 > e)
@@ -591,7 +621,7 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
                     for (int c = 0; c < 2; ++c) {
                         const BlockSettings& k = *sets[c];
                         const double z = dropNaN(ch[c].lowSat, bandLowPass(ch[c].lowSat, work2[c][i], k.a[kLowSatL], k.b[kLowSatL], noise[i]));
-                        x[c][i] = v.lowMakeupNow * z + (x[c][i] - work1[c][i]);
+                        x[i][c] = v.lowMakeupNow * z + (x[i][c] - work1[c][i]);
                     }
                 });
             }
@@ -600,7 +630,7 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
                 eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
                     for (int c = 0; c < 2; ++c) {
                         const BlockSettings& k = *sets[c];
-                        const double h1 = bandHighPass(ch[c].highPass1, x[c][i], k.a[kHighPass1L], k.b[kHighPass1L], noise[i]);
+                        const double h1 = bandHighPass(ch[c].highPass1, x[i][c], k.a[kHighPass1L], k.b[kHighPass1L], noise[i]);
                         const double h2 = dropNaN(ch[c].highPass2, bandHighPass(ch[c].highPass2, h1, k.a[kHighPass2L], k.b[kHighPass2L]));
                         const double p = v.softnessGainNow * h2;
                         const double ap = std::fabs(p);
@@ -615,67 +645,71 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
                 });
                 eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
                     for (int c = 0; c < 2; ++c)
-                        x[c][i] = work2[c][i] * v.highMakeupNow + (x[c][i] - work1[c][i]);
+                        x[i][c] = work2[c][i] * v.highMakeupNow + (x[i][c] - work1[c][i]);
                 });
             }
 
-            // The 26 Hz high-pass either glides its coefficients, or they have
-            // come to rest and two sets take turns, the chunk's even samples
-            // taking the first.
-            Filter12::Coefs<Lanes> hpSets[2] = {};
-            const bool resting = !passThrough && hp.resting(hpSets[0]);
-            hpSets[1] = hp.coefs();
-            const bool clip = outSaturationOn.load(kRelaxed) != 0;
-
-            // Drive, the high-pass, curve, mix, output gain, clipper, meters.
-            auto toOutput = [&](int i, const ChainRunningValues& v, auto odd) __attribute__((always_inline)) {
-                using lanes::both;
-                Lanes in, d;
-                if (bands) {
-                    in = Lanes{x[0][i], x[1][i]};
-                    d = Lanes{dry[0][i], dry[1][i]};
+            // The coefficients depend on no sample, so the chunk's are known
+            // before it runs.
+            int coefMask = 0;
+            if (!passThrough) {
+                if (hp.resting(hpCoefs[0])) {
+                    hpCoefs[1] = hp.coefs();
+                    coefMask = 1;
                 } else {
-                    in = Lanes{static_cast<double>(inL[start + i]), static_cast<double>(inR[start + i])}
-                        * both(v.inputGainNow) + both(noise[i]);
-                    d = in;
+                    Filter12::PairRun glide = hp;
+                    for (int i = 0; i < count; ++i) {
+                        glide.o = -glide.o;
+                        glide.setCoefs(glide.glided(glide.coefs(), glide.o));
+                        hpCoefs[i] = glide.coefs();
+                    }
+                    coefMask = ~0;
                 }
-                // Curve 0 takes the bare scale, which its own gain then undoes.
-                const Lanes driven = in * both(Driven ? kDriveScale * v.driveNow : kDriveScale);
-                Lanes filtered;
-                if (resting)
-                    filtered = hp.stepWith(hpSets[odd], driven);
-                else if (!passThrough)
-                    filtered = hp.step(driven);
-                else
-                    filtered = Lanes{ch[0].highPass.process1(driven[0]), ch[1].highPass.process1(driven[1])};
-                Lanes out = ((packedCurve<C>(v, filtered) - d) * both(v.mixNow) + d) * both(v.outputGainNow);
+            }
+
+            // Drive and the high-pass, then the curve, then mix, output gain,
+            // clipper, meters and the output. A curve with a library call has
+            // a pass of its own, so that the call does not cost the loop its
+            // registers.
+            const int tapHere = tap;
+            auto toCurve = [&](int i, const LaneValues& g) __attribute__((always_inline)) {
+                const Lanes driven = x[i] * g.drive;
+                if (passThrough)
+                    return Lanes{ch[0].highPass.process1(driven[0]), ch[1].highPass.process1(driven[1])};
+                return hp.stepWith(hpCoefs[i & coefMask], driven);
+            };
+            auto fromCurve = [&](int i, const LaneValues& g, Lanes f, Lanes c) __attribute__((always_inline)) {
+                const Lanes d = dry[i];
+                Lanes out = ((c - d) * g.mix + d) * g.outputGain;
                 if (clip)
                     out = packedOutputClip(out);
-                if (tap == kTapInput)
+                if (tapHere == kTapInput)
                     m.step(d);
-                else if (tap == kTapDrive)
-                    m.step(filtered);
-                else if (tap == kTapOutput)
+                else if (tapHere == kTapDrive)
+                    m.step(f);
+                else if (tapHere == kTapOutput)
                     m.step(out);
-                outR[start + i] = static_cast<Sample>(out[1]);
-                outL[start + i] = static_cast<Sample>(out[0]);
+                lanes::store(out, outL + start, outR + start, i);
             };
             for (int s = 0; s < segments; ++s) {
-                const ChainRunningValues& v = values[s];
-                int i = segmentStart[s];
+                const LaneValues g(values[s], Driven);
                 const int end = segmentStart[s + 1];
-                if ((i & 1) && i < end)
-                    toOutput(i++, v, std::true_type{});
-                for (; i + 1 < end; i += 2) {
-                    toOutput(i, v, std::false_type{});
-                    toOutput(i + 1, v, std::true_type{});
+                if constexpr (hasPackedCurve(C)) {
+                    for (int i = segmentStart[s]; i < end; ++i) {
+                        const Lanes f = toCurve(i, g);
+                        fromCurve(i, g, f, packedCurve<C>(g, f));
+                    }
+                } else {
+                    for (int i = segmentStart[s]; i < end; ++i)
+                        filtered[i] = toCurve(i, g);
+                    for (int i = segmentStart[s]; i < end; ++i)
+                        curved[i] = packedCurve<C>(g, filtered[i]);
+                    for (int i = segmentStart[s]; i < end; ++i)
+                        fromCurve(i, g, filtered[i], curved[i]);
                 }
-                if (i < end)
-                    toOutput(i, v, std::false_type{});
             }
-            // After an odd count the first set is the one in use.
-            if (resting && (count & 1))
-                hp.setCoefs(hpSets[0]);
+            if (!passThrough)
+                hp.setCoefs(hpCoefs[(count - 1) & coefMask]);
         }
         if (!passThrough)
             Filter12::endPair(hp, ch[0].highPass, ch[1].highPass);

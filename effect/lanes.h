@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 typedef double Lanes __attribute__((vector_size(16)));
 typedef std::int64_t LaneMask __attribute__((vector_size(16)));
 
@@ -30,7 +34,44 @@ inline Lanes magnitude(Lanes x)
     return x;
 }
 
-// "a > b ? a : b", lane by lane: a NaN in a leaves b.
-inline Lanes greaterOf(Lanes a, Lanes b) { return choose(a > b, a, b); }
+// "a > b ? a : b", lane by lane: a NaN in a leaves b. SSE2's maximum is
+// exactly that choice.
+inline Lanes greaterOf(Lanes a, Lanes b)
+{
+#if defined(__SSE2__)
+    return (Lanes)_mm_max_pd((__m128d)a, (__m128d)b);
+#else
+    return choose(a > b, a, b);
+#endif
+}
+
+// Two samples of a channel pair in, and out in the sample type, each
+// conversion the scalar one.
+template <typename Sample>
+inline Lanes load(const Sample* left, const Sample* right, int i)
+{
+    if constexpr (sizeof(Sample) == sizeof(float)) {
+        typedef float Floats __attribute__((vector_size(8)));
+        return __builtin_convertvector((Floats{left[i], right[i]}), Lanes);
+    } else {
+        return Lanes{static_cast<double>(left[i]), static_cast<double>(right[i])};
+    }
+}
+
+// The right channel is stored first, so that a left buffer the host gave
+// for both ends up with the left result.
+template <typename Sample>
+inline void store(Lanes v, Sample* left, Sample* right, int i)
+{
+    if constexpr (sizeof(Sample) == sizeof(float)) {
+        typedef float Floats __attribute__((vector_size(8)));
+        const Floats f = __builtin_convertvector(v, Floats);
+        right[i] = f[1];
+        left[i] = f[0];
+    } else {
+        right[i] = static_cast<Sample>(v[1]);
+        left[i] = static_cast<Sample>(v[0]);
+    }
+}
 
 } // namespace lanes
