@@ -560,8 +560,7 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
         for (int32_t start = 0; start < frames; start += kChunk) {
             const int count = frames - start < kChunk ? static_cast<int>(frames - start) : kChunk;
 
-            for (int i = 0; i < count; ++i)
-                noise[i] = nextNoise(n1, n2, n3);
+            fillNoise(noise, count, n1, n2, n3);
 
             // The ticks fall on the samples where the count since the last
             // one reaches the period; segment s runs from segmentStart[s] on

@@ -36,6 +36,16 @@ inline double nextNoise(std::uint32_t& s1, std::uint32_t& s2, std::uint32_t& s3)
     return kNoiseLevel * (2.0 * u - 1.0);
 }
 
+// nextNoise for each of a run of samples. The processor's fastest form is
+// chosen when the module loads; every form gives the same words and values.
+void fillNoise(double* noise, int count, std::uint32_t& s1, std::uint32_t& s2, std::uint32_t& s3);
+
+// The forms, for tests that hold each one to the scalar steps.
+enum class NoiseKernel { kScalar, kAvx2 };
+bool noiseKernelAvailable(NoiseKernel kernel);
+void fillNoiseWith(NoiseKernel kernel, double* noise, int count, std::uint32_t& s1, std::uint32_t& s2,
+                   std::uint32_t& s3);
+
 // --- one-pole band filters ---------------------------------------------------------
 
 // One channel's state of one band filter, carried from block to block.

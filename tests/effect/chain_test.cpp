@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <vector>
 
 #include <algorithm>
@@ -55,6 +57,37 @@ TEST(ChainSteps, NoiseWordsFromTheSeeds)
     // Never more than the noise level, whatever the word.
     for (int i = 0; i < 100000; ++i)
         ASSERT_LE(std::fabs(nextNoise(s1, s2, s3)), 1e-17);
+}
+
+TEST(ChainSteps, EveryNoiseFormGivesTheScalarStepsBitForBit)
+{
+    // Runs of both parities, and words on both sides of 2^31, from the seeds
+    // and from states far into the sequence.
+    for (NoiseKernel kernel : {NoiseKernel::kScalar, NoiseKernel::kAvx2}) {
+        if (!noiseKernelAvailable(kernel)) {
+            std::printf("this processor has no AVX2: that form is not checked here\n");
+            continue;
+        }
+        uint32_t e1 = kNoiseSeed1, e2 = kNoiseSeed2, e3 = kNoiseSeed3;
+        uint32_t s1 = e1, s2 = e2, s3 = e3;
+        std::vector<double> got(64), expected(64);
+        for (int run : {1, 2, 3, 64, 63, 0, 17, 64, 64}) {
+            for (int r = 0; r < 300; ++r) {
+                fillNoiseWith(kernel, got.data(), run, s1, s2, s3);
+                for (int i = 0; i < run; ++i)
+                    expected[i] = nextNoise(e1, e2, e3);
+                ASSERT_EQ(0, std::memcmp(got.data(), expected.data(), sizeof(double) * run)) << run;
+                ASSERT_EQ(s1, e1);
+                ASSERT_EQ(s2, e2);
+                ASSERT_EQ(s3, e3);
+            }
+        }
+    }
+    // The form the chain takes is one of them.
+    uint32_t s1 = kNoiseSeed1, s2 = kNoiseSeed2, s3 = kNoiseSeed3;
+    double first[2];
+    fillNoise(first, 2, s1, s2, s3);
+    EXPECT_EQ(first[0], 8.972831519315383e-20);
 }
 
 TEST(ChainSteps, OutputClipperPoints)
