@@ -262,24 +262,24 @@ void Glowmere2::resume()
 
 namespace {
 
-// Working copies for one block: the states are taken from the band filter
-// records and the followers at the start and put back at the end, so the loop
-// keeps them in registers and never has to reload them past a store to an
-// output buffer that might alias them.
-struct ChannelChain
+// The bands' working copies for one block, both channels as lanes: the states
+// are taken from the band filter records and the followers at the start and
+// put back at the end, so the loop keeps them in registers and never has to
+// reload them past a store to an output buffer that might alias them.
+struct BandLanes
 {
-    BandState lowPass1, lowSat, lowPass2, highPass1, highPass2;
-    double follower, envelope;
-    Filter12 highPass;
+    BandStateOf<Lanes> lowPass1, lowSat, lowPass2, highPass1, highPass2;
+    Lanes follower, envelope;
 };
 
-// Settings latched for the whole block.
+// Settings latched for the whole block; each band filter's pair of records
+// (left, right) as the lanes of a and b.
 struct BlockSettings
 {
     bool lowOn, highOn;
     int curve;
-    double rise, fall, lowFall;
-    double a[kNumBandFilters], b[kNumBandFilters];
+    Lanes rise, fall, lowFall;
+    Lanes a[kNumBandFilters / 2], b[kNumBandFilters / 2];
 };
 
 // The fixed part of the chain's arithmetic.
@@ -360,6 +360,47 @@ inline Lanes packedOutputClip(Lanes y)
     const Lanes cubic = y + y * both(kClipCubic) * y * y;
     return lanes::choose(y >= both(kClipKnee), both(kClipPeak),
                          lanes::choose(y <= both(-kClipKnee), both(-kClipPeak), cubic));
+}
+
+// The low and the high band over a chunk, in place on x, one sample at a time
+// with both channels as lanes, so that the recursions of the five filters and
+// the two followers overlap.
+template <bool Low, bool High>
+void runBands(BandLanes& state, const BlockSettings& k, Lanes* x, const double* noise,
+              const ChainRunningValues* values, const int* segmentStart, int segments)
+{
+    using lanes::both;
+    BandLanes b = state;
+    for (int s = 0; s < segments; ++s) {
+        const ChainRunningValues& v = values[s];
+        const Lanes warmthDrive = both(v.warmthDriveNow), lowMakeup = both(v.lowMakeupNow);
+        const Lanes softness = both(v.softnessGainNow), highMakeup = both(v.highMakeupNow);
+        for (int i = segmentStart[s]; i < segmentStart[s + 1]; ++i) {
+            const Lanes n = both(noise[i]);
+            Lanes xi = x[i];
+            if constexpr (Low) {
+                // The two low-passes and the follower, which rises at once and
+                // falls at the warmth's rate; it follows the signed value.
+                const Lanes lo1 = bandLowPass(b.lowPass1, xi, k.a[kLowPass1L / 2], k.b[kLowPass1L / 2], n);
+                const Lanes lo2 = dropNaN(b.lowPass2, bandLowPass(b.lowPass2, lo1, k.a[kLowPass2L / 2], k.b[kLowPass2L / 2]));
+                const Lanes rise = lo2 - b.follower;
+                b.follower = b.follower + lanes::choose(lo2 > b.follower, rise, rise * k.lowFall);
+                const Lanes e = b.follower * warmthDrive / (lanes::magnitude(b.follower) + both(kFollowerKnee));
+                const Lanes z = dropNaN(b.lowSat, bandLowPass(b.lowSat, e, k.a[kLowSatL / 2], k.b[kLowSatL / 2], n));
+                xi = lowMakeup * z + (xi - lo2);
+            }
+            if constexpr (High) {
+                const Lanes h1 = bandHighPass(b.highPass1, xi, k.a[kHighPass1L / 2], k.b[kHighPass1L / 2], n);
+                const Lanes h2 = dropNaN(b.highPass2, bandHighPass(b.highPass2, h1, k.a[kHighPass2L / 2], k.b[kHighPass2L / 2]));
+                const Lanes p = softness * h2;
+                const Lanes ap = lanes::magnitude(p);
+                b.envelope = b.envelope + (ap - b.envelope) * lanes::choose(ap > b.envelope, k.rise, k.fall);
+                xi = p / (b.envelope + both(kEnvelopeFloor)) * highMakeup + (xi - h2);
+            }
+            x[i] = xi;
+        }
+    }
+    state = b;
 }
 
 } // namespace
@@ -485,42 +526,27 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
     const double hf = highFreqNorm.load(kRelaxed);
     const double warmthFall = 1.0 - lowWarmthNorm.load(kRelaxed);
     BlockSettings set;
-    set.rise = 0.1 * hf * hf + 0.015;
-    set.fall = hf * hf * 0.03 + 0.005;
-    set.lowFall = warmthFall * warmthFall * 0.43 + 0.07;
+    set.rise = lanes::both(0.1 * hf * hf + 0.015);
+    set.fall = lanes::both(hf * hf * 0.03 + 0.005);
+    set.lowFall = lanes::both(warmthFall * warmthFall * 0.43 + 0.07);
     const int tap = static_cast<int>(2.0 * prePostActive.load(kRelaxed) + 0.5);
     set.lowOn = lowOnActive.load(kRelaxed) >= 0.5;
     set.highOn = highOnActive.load(kRelaxed) >= 0.5;
     set.curve = static_cast<int>(shapeIndex.load(kRelaxed));
     const double mixTarget = mixSquared.load(kRelaxed);
-    for (int i = 0; i < kNumBandFilters; ++i) {
-        set.a[i] = bandFilter[i].a.load(kRelaxed);
-        set.b[i] = bandFilter[i].b.load(kRelaxed);
-    }
-    // The right channel's records sit one above the left's; runChannel reads the
-    // left's indices, so the right channel gets a copy shifted by one.
-    BlockSettings setR = set;
     for (int i = 0; i < kNumBandFilters; i += 2) {
-        setR.a[i] = set.a[i + 1];
-        setR.b[i] = set.b[i + 1];
+        set.a[i / 2] = lanes::pair(bandFilter[i].a.load(kRelaxed), bandFilter[i + 1].a.load(kRelaxed));
+        set.b[i / 2] = lanes::pair(bandFilter[i].b.load(kRelaxed), bandFilter[i + 1].b.load(kRelaxed));
     }
 
-    auto load = [this](int left, int channel) {
-        return BandState{bandFilter[left + channel].x1, bandFilter[left + channel].y1};
+    auto load = [this](int left) {
+        return BandStateOf<Lanes>{lanes::pair(bandFilter[left].x1, bandFilter[left + 1].x1),
+                                  lanes::pair(bandFilter[left].y1, bandFilter[left + 1].y1)};
     };
-    ChannelChain chans[2] = {{{}, {}, {}, {}, {}, 0.0, 0.0, *driveHighPassL}, {{}, {}, {}, {}, {}, 0.0, 0.0, *driveHighPassR}};
-    for (int channel = 0; channel < 2; ++channel) {
-        ChannelChain& ch = chans[channel];
-        ch.lowPass1 = load(kLowPass1L, channel);
-        ch.lowSat = load(kLowSatL, channel);
-        ch.lowPass2 = load(kLowPass2L, channel);
-        ch.highPass1 = load(kHighPass1L, channel);
-        ch.highPass2 = load(kHighPass2L, channel);
-    }
-    chans[0].follower = followers.lowFollowerL;
-    chans[1].follower = followers.lowFollowerR;
-    chans[0].envelope = followers.highEnvelopeL;
-    chans[1].envelope = followers.highEnvelopeR;
+    BandLanes bands{load(kLowPass1L), load(kLowSatL), load(kLowPass2L), load(kHighPass1L), load(kHighPass2L),
+                    lanes::pair(followers.lowFollowerL, followers.lowFollowerR),
+                    lanes::pair(followers.highEnvelopeL, followers.highEnvelopeR)};
+    Filter12 highPass[2] = {*driveHighPassL, *driveHighPassR};
 
     ChainRunningValues now = running;
     MeterBlock meter = meters.block;
@@ -537,20 +563,19 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
     // high-pass and the meters overlap the rest. One loop for each curve, so
     // that the curve's arithmetic sits inline.
     auto loop = [&]<int C, bool Driven>() {
-        ChannelChain ch[2] = {chans[0], chans[1]};
-        const BlockSettings* sets[2] = {&set, &setR};
+        Filter12* ch = highPass;
+        BandLanes b = bands;
         MeterBlock::Lanes2 m = meter.lanes();
         uint32_t n1 = s1, n2 = s2, n3 = s3;
         int t = tick;
         const bool clip = outSaturationOn.load(kRelaxed) != 0;
-        const bool passThrough = ch[0].highPass.isPassThrough() || ch[1].highPass.isPassThrough();
+        const bool passThrough = ch[0].isPassThrough() || ch[1].isPassThrough();
         Filter12::PairRun hp{};
         if (!passThrough)
-            hp = Filter12::beginPair(ch[0].highPass, ch[1].highPass);
+            hp = Filter12::beginPair(ch[0], ch[1]);
 
         double noise[kChunk];
         Lanes x[kChunk], dry[kChunk], filtered[kChunk], curved[kChunk];
-        double work1[2][kChunk], work2[2][kChunk];
         ChainRunningValues values[kChunk + 1];
         int segmentStart[kChunk + 2];
         // The high-pass's coefficients for each sample of the chunk: while they
@@ -595,58 +620,12 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
                     + lanes::both(noise[i]);
             });
 
-            if (set.lowOn) {
-                // The two low-passes and the follower, which rises at once and
-                // falls at the warmth's rate; it follows the signed value.
-                for (int i = 0; i < count; ++i) {
-                    for (int c = 0; c < 2; ++c) {
-                        const BlockSettings& k = *sets[c];
-                        const double lo1 = bandLowPass(ch[c].lowPass1, x[i][c], k.a[kLowPass1L], k.b[kLowPass1L], noise[i]);
-                        const double lo2 = dropNaN(ch[c].lowPass2, bandLowPass(ch[c].lowPass2, lo1, k.a[kLowPass2L], k.b[kLowPass2L]));
-                        double& e = ch[c].follower;
-                        if (lo2 > e)
-                            e = e + (lo2 - e);
-                        else
-                            e = e + (lo2 - e) * k.lowFall;
-                        work1[c][i] = lo2;
-                        work2[c][i] = e;
-                    }
-                }
-                eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
-                    for (int c = 0; c < 2; ++c)
-                        work2[c][i] = work2[c][i] * v.warmthDriveNow / (std::fabs(work2[c][i]) + kFollowerKnee);
-                });
-                eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
-                    for (int c = 0; c < 2; ++c) {
-                        const BlockSettings& k = *sets[c];
-                        const double z = dropNaN(ch[c].lowSat, bandLowPass(ch[c].lowSat, work2[c][i], k.a[kLowSatL], k.b[kLowSatL], noise[i]));
-                        x[i][c] = v.lowMakeupNow * z + (x[i][c] - work1[c][i]);
-                    }
-                });
-            }
-
-            if (set.highOn) {
-                eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
-                    for (int c = 0; c < 2; ++c) {
-                        const BlockSettings& k = *sets[c];
-                        const double h1 = bandHighPass(ch[c].highPass1, x[i][c], k.a[kHighPass1L], k.b[kHighPass1L], noise[i]);
-                        const double h2 = dropNaN(ch[c].highPass2, bandHighPass(ch[c].highPass2, h1, k.a[kHighPass2L], k.b[kHighPass2L]));
-                        const double p = v.softnessGainNow * h2;
-                        const double ap = std::fabs(p);
-                        double& env = ch[c].envelope;
-                        if (ap > env)
-                            env = env + (ap - env) * k.rise;
-                        else
-                            env = env + (ap - env) * k.fall;
-                        work1[c][i] = h2;
-                        work2[c][i] = p / (env + kEnvelopeFloor);
-                    }
-                });
-                eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
-                    for (int c = 0; c < 2; ++c)
-                        x[i][c] = work2[c][i] * v.highMakeupNow + (x[i][c] - work1[c][i]);
-                });
-            }
+            if (set.lowOn && set.highOn)
+                runBands<true, true>(b, set, x, noise, values, segmentStart, segments);
+            else if (set.lowOn)
+                runBands<true, false>(b, set, x, noise, values, segmentStart, segments);
+            else if (set.highOn)
+                runBands<false, true>(b, set, x, noise, values, segmentStart, segments);
 
             // The coefficients depend on no sample, so the chunk's are known
             // before it runs.
@@ -674,7 +653,7 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
             auto toCurve = [&](int i, const LaneValues& g) __attribute__((always_inline)) {
                 const Lanes driven = x[i] * g.drive;
                 if (passThrough)
-                    return Lanes{ch[0].highPass.process1(driven[0]), ch[1].highPass.process1(driven[1])};
+                    return Lanes{ch[0].process1(driven[0]), ch[1].process1(driven[1])};
                 return hp.stepWith(hpCoefs[i & coefMask], driven);
             };
             auto fromCurve = [&](int i, const LaneValues& g, Lanes f, Lanes c) __attribute__((always_inline)) {
@@ -711,9 +690,8 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
                 hp.setCoefs(hpCoefs[(count - 1) & coefMask]);
         }
         if (!passThrough)
-            Filter12::endPair(hp, ch[0].highPass, ch[1].highPass);
-        chans[0] = ch[0];
-        chans[1] = ch[1];
+            Filter12::endPair(hp, ch[0], ch[1]);
+        bands = b;
         meter.put(m);
         s1 = n1;
         s2 = n2;
@@ -736,24 +714,23 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
     noiseState1 = s1;
     noiseState2 = s2;
     noiseState3 = s3;
-    auto store = [this](int left, const BandState& s, int channel) {
-        bandFilter[left + channel].x1 = s.x1;
-        bandFilter[left + channel].y1 = s.y1;
+    auto store = [this](int left, const BandStateOf<Lanes>& s) {
+        bandFilter[left].x1 = s.x1[0];
+        bandFilter[left + 1].x1 = s.x1[1];
+        bandFilter[left].y1 = s.y1[0];
+        bandFilter[left + 1].y1 = s.y1[1];
     };
-    for (int channel = 0; channel < 2; ++channel) {
-        const ChannelChain& ch = chans[channel];
-        store(kLowPass1L, ch.lowPass1, channel);
-        store(kLowSatL, ch.lowSat, channel);
-        store(kLowPass2L, ch.lowPass2, channel);
-        store(kHighPass1L, ch.highPass1, channel);
-        store(kHighPass2L, ch.highPass2, channel);
-    }
-    followers.lowFollowerL = chans[0].follower;
-    followers.lowFollowerR = chans[1].follower;
-    followers.highEnvelopeL = chans[0].envelope;
-    followers.highEnvelopeR = chans[1].envelope;
-    *driveHighPassL = chans[0].highPass;
-    *driveHighPassR = chans[1].highPass;
+    store(kLowPass1L, bands.lowPass1);
+    store(kLowSatL, bands.lowSat);
+    store(kLowPass2L, bands.lowPass2);
+    store(kHighPass1L, bands.highPass1);
+    store(kHighPass2L, bands.highPass2);
+    followers.lowFollowerL = bands.follower[0];
+    followers.lowFollowerR = bands.follower[1];
+    followers.highEnvelopeL = bands.envelope[0];
+    followers.highEnvelopeR = bands.envelope[1];
+    *driveHighPassL = highPass[0];
+    *driveHighPassR = highPass[1];
 }
 
 void Glowmere2::recoverNonFinite()

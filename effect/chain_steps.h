@@ -4,6 +4,8 @@
 // so that the loop reads top to bottom and each piece can be tested alone.
 #pragma once
 
+#include "lanes.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -48,40 +50,48 @@ void fillNoiseWith(NoiseKernel kernel, double* noise, int count, std::uint32_t& 
 
 // --- one-pole band filters ---------------------------------------------------------
 
-// One channel's state of one band filter, carried from block to block.
-struct BandState {
-    double x1 = 0.0;  // previous input
-    double y1 = 0.0;  // previous output
+// One channel's state of one band filter, carried from block to block; as
+// Lanes, both channels' states side by side. The steps below work on either
+// form, a lane running the scalar step's operations.
+template <typename T>
+struct BandStateOf {
+    T x1{};  // previous input
+    T y1{};  // previous output
 };
+using BandState = BandStateOf<double>;
 
-inline double bandLowPass(BandState& s, double in, double a, double b)
+template <typename T>
+inline T bandLowPass(BandStateOf<T>& s, T in, T a, T b)
 {
-    const double y = (in + s.x1) * a - b * s.y1;
+    const T y = (in + s.x1) * a - b * s.y1;
     s.x1 = in;
     s.y1 = y;
     return y;
 }
 
 // The noise enters the recursion: it is part of the stored output.
-inline double bandLowPass(BandState& s, double in, double a, double b, double noise)
+template <typename T>
+inline T bandLowPass(BandStateOf<T>& s, T in, T a, T b, T noise)
 {
-    const double y = (in + s.x1) * a - b * s.y1 + noise;
+    const T y = (in + s.x1) * a - b * s.y1 + noise;
     s.x1 = in;
     s.y1 = y;
     return y;
 }
 
-inline double bandHighPass(BandState& s, double in, double a, double b)
+template <typename T>
+inline T bandHighPass(BandStateOf<T>& s, T in, T a, T b)
 {
-    const double y = (in - s.x1) * a + b * s.y1;
+    const T y = (in - s.x1) * a + b * s.y1;
     s.x1 = in;
     s.y1 = y;
     return y;
 }
 
-inline double bandHighPass(BandState& s, double in, double a, double b, double noise)
+template <typename T>
+inline T bandHighPass(BandStateOf<T>& s, T in, T a, T b, T noise)
 {
-    const double y = (in - s.x1) * a + b * s.y1 + noise;
+    const T y = (in - s.x1) * a + b * s.y1 + noise;
     s.x1 = in;
     s.y1 = y;
     return y;
@@ -96,6 +106,13 @@ inline double dropNaN(BandState& s, double y)
         return 0.0;
     }
     return y;
+}
+
+inline Lanes dropNaN(BandStateOf<Lanes>& s, Lanes y)
+{
+    const LaneMask nan = y != y;
+    s.y1 = lanes::choose(nan, lanes::both(0.0), s.y1);
+    return lanes::choose(nan, lanes::both(0.0), y);
 }
 
 // --- control tick -------------------------------------------------------------------
