@@ -97,24 +97,41 @@ public:
         }
 
         // The glide depends on nothing but the coefficients, the targets, the
-        // rate and the offset, whose sign flips every sample. Once two steps
-        // bring the coefficients back to the same bits they alternate between
-        // two sets for good: this tells whether they do, and the set the next
-        // step takes.
-        bool resting(Coefs<T>& next) const
+        // rate and the offset, whose sign flips every sample, so the sets of
+        // the next steps are known before any sample: plan writes them, and
+        // step i of the run takes plan[i & mask], the mask being the answer.
+        // While the coefficients glide that is one set a step; once two steps
+        // bring them back to the same bits they alternate between two sets
+        // for good, and two sets serve any run.
+        int plan(Coefs<T>* sets, int count) const
         {
             const Coefs<T> now = coefs();
-            next = glided(now, -o);
-            const Coefs<T> after = glided(next, o);
-            return std::memcmp(&now, &after, sizeof now) == 0;
+            sets[0] = glided(now, -o);
+            const Coefs<T> after = glided(sets[0], o);
+            if (std::memcmp(&now, &after, sizeof now) == 0) {
+                sets[1] = now;
+                return 1;
+            }
+            T offset = -o;
+            for (int i = 1; i < count; ++i) {
+                offset = -offset;
+                sets[i] = glided(sets[i - 1], offset);
+            }
+            return ~0;
         }
 
-        // step once the coefficients rest: `c` is the set this step's glide
-        // would give. The caller keeps the coefficients in use.
+        // step with the set the plan gave it.
         T stepWith(const Coefs<T>& c, T x)
         {
             o = -o;
             return filter(c, x);
+        }
+
+        // After a planned run of count steps, the set in use is its last.
+        void endPlan(const Coefs<T>* sets, int mask, int count)
+        {
+            if (count > 0)
+                setCoefs(sets[(count - 1) & mask]);
         }
 
         T filter(const Coefs<T>& c, T x)
@@ -173,9 +190,10 @@ public:
 
     bool isPassThrough() const { return type == kPassThrough; }
 
-    // process1 over two filters' sample runs in place, side by side: the work
-    // of one filter overlaps the other's recursion, and the state stays in
-    // registers for the run. The results are process1's to the bit.
+    // process1 over two filters' sample runs in place, side by side, the way a
+    // caller runs a PairRun: the work of one filter overlaps the other's
+    // recursion, and the state stays in registers for the run. The results are
+    // process1's to the bit.
     static void process1Both(Filter12& left, Filter12& right, double* xLeft, double* xRight, int count);
 
     // The filtered sample with the target coefficients, without gliding.
@@ -262,31 +280,17 @@ inline void Filter12::process1Both(Filter12& left, Filter12& right, double* xLef
         return;
     }
     PairRun run = beginPair(left, right);
-    Coefs<Lanes> next;
-    if (run.resting(next)) {
-        // The two sets take turns.
-        Coefs<Lanes> sets[2] = {next, run.coefs()};
-        int i = 0;
-        for (; i + 1 < count; i += 2) {
-            const Lanes y0 = run.stepWith(sets[0], Lanes{xLeft[i], xRight[i]});
-            xLeft[i] = y0[0];
-            xRight[i] = y0[1];
-            const Lanes y1 = run.stepWith(sets[1], Lanes{xLeft[i + 1], xRight[i + 1]});
-            xLeft[i + 1] = y1[0];
-            xRight[i + 1] = y1[1];
+    constexpr int kRun = 64;
+    Coefs<Lanes> sets[kRun];
+    for (int start = 0; start < count; start += kRun) {
+        const int n = count - start < kRun ? count - start : kRun;
+        const int mask = run.plan(sets, n);
+        for (int i = 0; i < n; ++i) {
+            const Lanes y = run.stepWith(sets[i & mask], Lanes{xLeft[start + i], xRight[start + i]});
+            xLeft[start + i] = y[0];
+            xRight[start + i] = y[1];
         }
-        if (i < count) {
-            const Lanes y = run.stepWith(sets[0], Lanes{xLeft[i], xRight[i]});
-            xLeft[i] = y[0];
-            xRight[i] = y[1];
-            run.setCoefs(sets[0]);
-        }
-    } else {
-        for (int i = 0; i < count; ++i) {
-            const Lanes y = run.step(Lanes{xLeft[i], xRight[i]});
-            xLeft[i] = y[0];
-            xRight[i] = y[1];
-        }
+        run.endPlan(sets, mask, n);
     }
     endPair(run, left, right);
 }

@@ -578,8 +578,6 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
         Lanes x[kChunk], dry[kChunk], filtered[kChunk], curved[kChunk];
         ChainRunningValues values[kChunk + 1];
         int segmentStart[kChunk + 2];
-        // The high-pass's coefficients for each sample of the chunk: while they
-        // glide, one set a sample; once they rest, two sets taking turns.
         Filter12::Coefs<Lanes> hpCoefs[kChunk];
 
         for (int32_t start = 0; start < frames; start += kChunk) {
@@ -627,23 +625,8 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
             else if (set.highOn)
                 runBands<false, true>(b, set, x, noise, values, segmentStart, segments);
 
-            // The coefficients depend on no sample, so the chunk's are known
-            // before it runs.
-            int coefMask = 0;
-            if (!passThrough) {
-                if (hp.resting(hpCoefs[0])) {
-                    hpCoefs[1] = hp.coefs();
-                    coefMask = 1;
-                } else {
-                    Filter12::PairRun glide = hp;
-                    for (int i = 0; i < count; ++i) {
-                        glide.o = -glide.o;
-                        glide.setCoefs(glide.glided(glide.coefs(), glide.o));
-                        hpCoefs[i] = glide.coefs();
-                    }
-                    coefMask = ~0;
-                }
-            }
+            // The high-pass's coefficients for the chunk, known before it runs.
+            const int coefMask = passThrough ? 0 : hp.plan(hpCoefs, count);
 
             // Drive and the high-pass, then the curve, then mix, output gain,
             // clipper, meters and the output. A curve with a library call has
@@ -687,7 +670,7 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
                 }
             }
             if (!passThrough)
-                hp.setCoefs(hpCoefs[(count - 1) & coefMask]);
+                hp.endPlan(hpCoefs, coefMask, count);
         }
         if (!passThrough)
             Filter12::endPair(hp, ch[0], ch[1]);

@@ -97,15 +97,6 @@ struct MeterBlock {
         vuHighR = l.vuHigh[1];
     }
 
-    // update for each sample of a run.
-    void update(const double* xL, const double* xR, int count)
-    {
-        Lanes2 l = lanes();
-        for (int i = 0; i < count; ++i)
-            l.step(lanes::pair(xL[i], xR[i]));
-        put(l);
-    }
-
 private:
     // A NaN sample leaves the peak alone; the VU it spoils is zeroed at the block end.
     void step(double x, double& peak, double& vu, double& vuHigh) const

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
+#include <iterator>
+
+#include <cstring>
+
 #include <vector>
 
 #include <algorithm>
@@ -286,26 +292,37 @@ TEST(Filter12, RecoversFromANonFiniteSampleWhenAsked)
 TEST(Filter12, Process1BothMatchesProcess1SampleBySample)
 {
     // Two filters processed side by side give what each gives alone, bit for
-    // bit, also when a pass-through filter sits beside a working one.
+    // bit, also when a pass-through filter sits beside a working one, and on
+    // past the point where the gliding coefficients come to rest (about
+    // 31,000 samples at 44.1 kHz), in runs of odd and even lengths.
     for (int rightType : {Filter12::kHighPass, Filter12::kPassThrough, Filter12::kLowShelf}) {
         Filter12 a(44100.0, Filter12::kHighPass, 26.0, 0.71, 0.0), b(44100.0, rightType, 300.0, 0.7, 6.0);
         Filter12 a1 = a, b1 = b;
-        std::vector<double> left(300), right(300);
-        for (int i = 0; i < 300; ++i) {
+        const int total = 40000;
+        std::vector<double> left(total), right(total);
+        for (int i = 0; i < total; ++i) {
             left[i] = std::sin(i * 0.05);
             right[i] = std::cos(i * 0.31);
         }
         std::vector<double> expectL = left, expectR = right;
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < total; ++i) {
             expectL[i] = a1.process1(expectL[i]);
             expectR[i] = b1.process1(expectR[i]);
         }
-        Filter12::process1Both(a, b, left.data(), right.data(), 300);
-        EXPECT_EQ(left, expectL) << rightType;
-        EXPECT_EQ(right, expectR) << rightType;
-        for (int h = 0; h < Filter12::kHistoryCount; ++h)
-            EXPECT_EQ(a.getHistory(h), a1.getHistory(h));
-        EXPECT_EQ(a.getCurrentCoef(Filter12::kA2), a1.getCurrentCoef(Filter12::kA2));
-        EXPECT_EQ(a.getDenormalOffset(), a1.getDenormalOffset());
+        const int runs[] = {300, 1, 64, 65, 2, 127, 4096};
+        for (int start = 0, r = 0; start < total; ++r) {
+            const int n = std::min(runs[r % std::size(runs)], total - start);
+            Filter12::process1Both(a, b, left.data() + start, right.data() + start, n);
+            start += n;
+        }
+        EXPECT_EQ(0, std::memcmp(left.data(), expectL.data(), sizeof(double) * total)) << rightType;
+        EXPECT_EQ(0, std::memcmp(right.data(), expectR.data(), sizeof(double) * total)) << rightType;
+        for (const auto& [got, want] : {std::pair{&a, &a1}, std::pair{&b, &b1}}) {
+            for (int h = 0; h < Filter12::kHistoryCount; ++h)
+                EXPECT_EQ(got->getHistory(h), want->getHistory(h)) << rightType;
+            for (int c = 0; c < Filter12::kCoefCount; ++c)
+                EXPECT_EQ(got->getCurrentCoef(c), want->getCurrentCoef(c)) << rightType;
+            EXPECT_EQ(got->getDenormalOffset(), want->getDenormalOffset());
+        }
     }
 }
