@@ -407,13 +407,13 @@ void runBands(BandLanes& state, const BlockSettings& k, Lanes* x, const double* 
 
 bool Glowmere2::controlTick(ChainRunningValues& now, double mixTarget)
 {
-    // A tick that found everything at rest would find it so again: the
-    // targets have not been written since, and what it would write back
-    // is what it wrote then.
+    // A tick at rest has nothing to move, and what it would write back is
+    // what it wrote then. The writes are read first, so a write that comes
+    // after is seen by the next tick.
     const std::uint32_t writes = parameterWrites.load(std::memory_order_acquire);
-    TickCache& c = tickCache;
-    if (c.resting && !c.stale && writes == c.writes && mixTarget == c.mixTarget)
+    if (tickAtRest(mixTarget))
         return false;
+    TickCache& c = tickCache;
     bool moved = smoothTowards(saturationSmoothed, saturationNorm.load(kRelaxed));
     moved |= smoothTowards(highSoftnessSmoothed, highSoftnessNorm.load(kRelaxed));
     moved |= smoothTowards(highLevelSmoothed, highLevelNorm.load(kRelaxed));
@@ -591,16 +591,22 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
             int segments = 1;
             segmentStart[0] = 0;
             values[0] = now;
+            const int firstTick = t < period ? period - 1 - t : 0;
             int lastTick = -1;
-            for (int i = t < period ? period - 1 - t : 0; i < count; i += period) {
-                // A tick that changes nothing (the settled case) starts no
-                // segment, so settled chunks run as one stretch.
-                if (controlTick(now, mixTarget)) {
-                    if (i > 0)
-                        segmentStart[segments++] = i;
-                    values[segments - 1] = now;
+            if (firstTick < count && tickAtRest(mixTarget)) {
+                // Every tick of the chunk would find the same: none runs.
+                lastTick = firstTick + (count - 1 - firstTick) / period * period;
+            } else {
+                for (int i = firstTick; i < count; i += period) {
+                    // A tick that changes nothing (the settled case) starts no
+                    // segment, so settled chunks run as one stretch.
+                    if (controlTick(now, mixTarget)) {
+                        if (i > 0)
+                            segmentStart[segments++] = i;
+                        values[segments - 1] = now;
+                    }
+                    lastTick = i;
                 }
-                lastTick = i;
             }
             t = lastTick < 0 ? t + count : count - 1 - lastTick;
             segmentStart[segments] = count;

@@ -238,6 +238,14 @@ private:
     void runBypass(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int32_t frames);
     // Answers whether the running values changed.
     bool controlTick(ChainRunningValues& now, double mixTarget);
+    // Whether the last tick found everything at rest and would find it so again:
+    // no parameter written since, the same mix target.
+    bool tickAtRest(double mixTarget) const
+    {
+        const TickCache& c = tickCache;
+        return c.resting && !c.stale && parameterWrites.load(std::memory_order_acquire) == c.writes
+            && mixTarget == c.mixTarget;
+    }
     void updateRunningValues(ChainRunningValues& now);
     void writeBackDerivedValues();
     // Zeroes whatever recursive state a non-finite sample has spoilt.
