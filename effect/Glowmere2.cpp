@@ -383,8 +383,8 @@ void runBands(BandLanes& state, const BlockSettings& k, Lanes* x, const double* 
                 // falls at the warmth's rate; it follows the signed value.
                 const Lanes lo1 = bandLowPass(b.lowPass1, xi, k.a[kLowPass1L / 2], k.b[kLowPass1L / 2], n);
                 const Lanes lo2 = dropNaN(b.lowPass2, bandLowPass(b.lowPass2, lo1, k.a[kLowPass2L / 2], k.b[kLowPass2L / 2]));
-                const Lanes rise = lo2 - b.follower;
-                b.follower = b.follower + lanes::choose(lo2 > b.follower, rise, rise * k.lowFall);
+                const Lanes toward = lo2 - b.follower;
+                b.follower = b.follower + lanes::choose(lo2 > b.follower, toward, toward * k.lowFall);
                 const Lanes e = b.follower * warmthDrive / (lanes::magnitude(b.follower) + both(kFollowerKnee));
                 const Lanes z = dropNaN(b.lowSat, bandLowPass(b.lowSat, e, k.a[kLowSatL / 2], k.b[kLowSatL / 2], n));
                 xi = lowMakeup * z + (xi - lo2);
@@ -565,7 +565,7 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
     auto loop = [&]<int C, bool Driven>() {
         Filter12* ch = highPass;
         BandLanes b = bands;
-        MeterBlock::Lanes2 m = meter.lanes();
+        MeterBlock::Running m = meter.running();
         uint32_t n1 = s1, n2 = s2, n3 = s3;
         int t = tick;
         const bool clip = outSaturationOn.load(kRelaxed) != 0;

@@ -70,7 +70,7 @@ struct MeterBlock {
 
     // The running values of both channels as lanes, for a caller's loop that
     // steps them sample by sample and puts them back.
-    struct Lanes2 {
+    struct Running {
         Lanes c, peak, vu, vuHigh;
 
         void step(Lanes x)
@@ -82,12 +82,12 @@ struct MeterBlock {
         }
     };
 
-    Lanes2 lanes() const
+    Running running() const
     {
         return {lanes::both(cVU), lanes::pair(peakL, peakR), lanes::pair(vuL, vuR), lanes::pair(vuHighL, vuHighR)};
     }
 
-    void put(const Lanes2& l)
+    void put(const Running& l)
     {
         peakL = l.peak[0];
         peakR = l.peak[1];
