@@ -286,9 +286,10 @@ struct BlockSettings
 constexpr double kFollowerKnee = 5.0;     // the low band's saturator e / (|e| + 5)
 constexpr double kEnvelopeFloor = 14.0;   // the high band's compressor p / (v + 14)
 
-// Samples per pass of the chain's stages: the working arrays stay within the
-// first-level cache.
-constexpr int kChunk = 64;
+// Samples per pass of the chain's stages: enough that a pass's set-up is small
+// beside its samples, few enough that the working arrays (about 34 KB of
+// stack) stay close in the cache.
+constexpr int kChunk = 128;
 
 // The curves whose arithmetic has no library call.
 constexpr bool hasPackedCurve(int c)
