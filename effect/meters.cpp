@@ -61,9 +61,21 @@ void MeterBallistics::beginBlock(double sampleRate, std::int32_t frames)
     // The rate is taken in whole hertz.
     const double sr = std::trunc(sampleRate);
     const double n = frames > 0 ? frames : 0.0;
-    block.cVU = 1.0 - std::pow(kSettle, 1.0 / (sr * settings.vuTimeConst));
+    // The powers are pure functions of the rate, the settings and the block
+    // length, which hosts rarely change: they are computed again only then.
+    const double vuExponent = 1.0 / (sr * settings.vuTimeConst);
     // Per block; an empty block gives 1 / infinity = 0, so no release.
-    cPPM = 1.0 - std::pow(kSettle, 1.0 / (sr * settings.ppmRelease / n));
+    const double ppmExponent = 1.0 / (sr * settings.ppmRelease / n);
+    if (!(vuExponent == powers.vuExponent)) {
+        powers.vuExponent = vuExponent;
+        powers.cVU = 1.0 - std::pow(kSettle, vuExponent);
+    }
+    if (!(ppmExponent == powers.ppmExponent)) {
+        powers.ppmExponent = ppmExponent;
+        powers.cPPM = 1.0 - std::pow(kSettle, ppmExponent);
+    }
+    block.cVU = powers.cVU;
+    cPPM = powers.cPPM;
     block.peakL = block.peakR = 0.0;
     block.vuL = left.vuLevel;
     block.vuR = right.vuLevel;

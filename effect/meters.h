@@ -170,4 +170,10 @@ private:
     Channel left;
     Channel right;
     double cPPM = 0.0;
+    // The last exponents beginBlock raised kSettle to, and the results; NaN
+    // matches nothing, so the first block computes both.
+    struct Powers {
+        double vuExponent = std::nan(""), cVU = 0.0;
+        double ppmExponent = std::nan(""), cPPM = 0.0;
+    } powers;
 };
