@@ -508,16 +508,14 @@ void Glowmere2::writeBackDerivedValues()
 template <typename Sample>
 void Glowmere2::runBypass(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int32_t frames)
 {
-    const double gain = inputGain.load(kRelaxed);
-    MeterBlock meter = meters.block;
+    const Lanes gain = lanes::both(inputGain.load(kRelaxed));
+    MeterBlock::Running meter = meters.block.running();
     for (int32_t i = 0; i < frames; ++i) {
-        const double yL = static_cast<double>(inL[i]) * gain;
-        const double yR = static_cast<double>(inR[i]) * gain;
-        meter.update(yL, yR);
-        outR[i] = static_cast<Sample>(yR);
-        outL[i] = static_cast<Sample>(yL);
+        const Lanes y = lanes::load(inL, inR, i) * gain;
+        meter.step(y);
+        lanes::store(y, outL, outR, i);
     }
-    meters.block = meter;
+    meters.block.put(meter);
 }
 
 template <typename Sample>

@@ -62,17 +62,12 @@ struct MeterBlock {
     double vuL = 0.0, vuR = 0.0;          // VU followers
     double vuHighL = 0.0, vuHighR = 0.0;  // the highest VU value of the block
 
-    void update(double xL, double xR)
-    {
-        step(xL, peakL, vuL, vuHighL);
-        step(xR, peakR, vuR, vuHighR);
-    }
-
     // The running values of both channels as lanes, for a caller's loop that
     // steps them sample by sample and puts them back.
     struct Running {
         Lanes c, peak, vu, vuHigh;
 
+        // A NaN sample leaves the peak alone; the VU it spoils is zeroed at the block end.
         void step(Lanes x)
         {
             const Lanes a = lanes::magnitude(x);
@@ -97,16 +92,12 @@ struct MeterBlock {
         vuHighR = l.vuHigh[1];
     }
 
-private:
-    // A NaN sample leaves the peak alone; the VU it spoils is zeroed at the block end.
-    void step(double x, double& peak, double& vu, double& vuHigh) const
+    // One sample of each channel.
+    void update(double xL, double xR)
     {
-        const double a = std::fabs(x);
-        if (a > peak)
-            peak = a;
-        vu = vu + (a - vu) * cVU;
-        if (vu > vuHigh)
-            vuHigh = vu;
+        Running r = running();
+        r.step(lanes::pair(xL, xR));
+        put(r);
     }
 };
 
