@@ -300,13 +300,12 @@ constexpr bool hasPackedCurve(int c)
 // A segment's running values as both lanes, for the loop from the drive on.
 struct LaneValues
 {
-    Lanes inputGain, drive, mix, outputGain;
+    Lanes drive, mix, outputGain;
     Lanes makeup1, makeup2, makeup3, makeup4, makeup5, makeup6;
 
     // Curve 0 takes the drive stage's bare scale, which its own gain then undoes.
     LaneValues(const ChainRunningValues& v, bool driven)
-        : inputGain(lanes::both(v.inputGainNow)),
-          drive(lanes::both(driven ? kDriveScale * v.driveNow : kDriveScale)),
+        : drive(lanes::both(driven ? kDriveScale * v.driveNow : kDriveScale)),
           mix(lanes::both(v.mixNow)),
           outputGain(lanes::both(v.outputGainNow)),
           makeup1(lanes::both(v.makeup1Now)),
@@ -412,7 +411,7 @@ bool Glowmere2::controlTick(ChainRunningValues& now, double mixTarget)
     // what it wrote then. The writes are read first, so a write that comes
     // after is seen by the next tick.
     const std::uint32_t writes = parameterWrites.load(std::memory_order_acquire);
-    if (tickAtRest(mixTarget))
+    if (tickAtRest(mixTarget, writes))
         return false;
     TickCache& c = tickCache;
     bool moved = smoothTowards(saturationSmoothed, saturationNorm.load(kRelaxed));
@@ -562,16 +561,15 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
     // high-pass and the meters overlap the rest. One loop for each curve, so
     // that the curve's arithmetic sits inline.
     auto loop = [&]<int C, bool Driven>() {
-        Filter12* ch = highPass;
         BandLanes b = bands;
         MeterBlock::Running m = meter.running();
         uint32_t n1 = s1, n2 = s2, n3 = s3;
         int t = tick;
         const bool clip = outSaturationOn.load(kRelaxed) != 0;
-        const bool passThrough = ch[0].isPassThrough() || ch[1].isPassThrough();
+        const bool passThrough = highPass[0].isPassThrough() || highPass[1].isPassThrough();
         Filter12::PairRun hp{};
         if (!passThrough)
-            hp = Filter12::beginPair(ch[0], ch[1]);
+            hp = Filter12::beginPair(highPass[0], highPass[1]);
 
         double noise[kChunk];
         Lanes x[kChunk], dry[kChunk], filtered[kChunk], curved[kChunk];
@@ -592,7 +590,7 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
             values[0] = now;
             const int firstTick = t < period ? period - 1 - t : 0;
             int lastTick = -1;
-            if (firstTick < count && tickAtRest(mixTarget)) {
+            if (firstTick < count && tickAtRest(mixTarget, parameterWrites.load(std::memory_order_acquire))) {
                 // Every tick of the chunk would find the same: none runs.
                 lastTick = firstTick + (count - 1 - firstTick) / period * period;
             } else {
@@ -609,19 +607,12 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
             }
             t = lastTick < 0 ? t + count : count - 1 - lastTick;
             segmentStart[segments] = count;
-            auto eachSample = [&](auto&& step) __attribute__((always_inline)) {
-                for (int s = 0; s < segments; ++s) {
-                    const ChainRunningValues& v = values[s];
-                    for (int i = segmentStart[s]; i < segmentStart[s + 1]; ++i)
-                        step(i, v);
-                }
-            };
-
             // Input gain, with the noise that keeps every recursion below off the subnormals.
-            eachSample([&](int i, const ChainRunningValues& v) __attribute__((always_inline)) {
-                x[i] = dry[i] = lanes::load(inL + start, inR + start, i) * lanes::both(v.inputGainNow)
-                    + lanes::both(noise[i]);
-            });
+            for (int s = 0; s < segments; ++s) {
+                const Lanes gain = lanes::both(values[s].inputGainNow);
+                for (int i = segmentStart[s]; i < segmentStart[s + 1]; ++i)
+                    x[i] = dry[i] = lanes::load(inL + start, inR + start, i) * gain + lanes::both(noise[i]);
+            }
 
             if (set.lowOn && set.highOn)
                 runBands<true, true>(b, set, x, noise, values, segmentStart, segments);
@@ -641,7 +632,7 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
             auto toCurve = [&](int i, const LaneValues& g) __attribute__((always_inline)) {
                 const Lanes driven = x[i] * g.drive;
                 if (passThrough)
-                    return Lanes{ch[0].process1(driven[0]), ch[1].process1(driven[1])};
+                    return Lanes{highPass[0].process1(driven[0]), highPass[1].process1(driven[1])};
                 return hp.stepWith(hpCoefs[i & coefMask], driven);
             };
             auto fromCurve = [&](int i, const LaneValues& g, Lanes f, Lanes c) __attribute__((always_inline)) {
@@ -678,7 +669,7 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
                 hp.endPlan(hpCoefs, coefMask, count);
         }
         if (!passThrough)
-            Filter12::endPair(hp, ch[0], ch[1]);
+            Filter12::endPair(hp, highPass[0], highPass[1]);
         bands = b;
         meter.put(m);
         s1 = n1;

@@ -239,12 +239,12 @@ private:
     // Answers whether the running values changed.
     bool controlTick(ChainRunningValues& now, double mixTarget);
     // Whether the last tick found everything at rest and would find it so again:
-    // no parameter written since, the same mix target.
-    bool tickAtRest(double mixTarget) const
+    // `writes`, the parameter-write count read before any target, unchanged
+    // since, and the same mix target.
+    bool tickAtRest(double mixTarget, std::uint32_t writes) const
     {
         const TickCache& c = tickCache;
-        return c.resting && !c.stale && parameterWrites.load(std::memory_order_acquire) == c.writes
-            && mixTarget == c.mixTarget;
+        return c.resting && !c.stale && writes == c.writes && mixTarget == c.mixTarget;
     }
     void updateRunningValues(ChainRunningValues& now);
     void writeBackDerivedValues();
