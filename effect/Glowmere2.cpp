@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include <iterator>
-#include <type_traits>
 
 #ifndef QEB_VENDOR_STRING
 #define QEB_VENDOR_STRING "qeb-audio.example"
