@@ -606,6 +606,7 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
             }
             t = lastTick < 0 ? t + count : count - 1 - lastTick;
             segmentStart[segments] = count;
+
             // Input gain, with the noise that keeps every recursion below off the subnormals.
             for (int s = 0; s < segments; ++s) {
                 const Lanes gain = lanes::both(values[s].inputGainNow);
