@@ -1,5 +1,7 @@
 #include "CSimpleKnob.h"
 
+#include "knob_drag.h"
+
 #include <CBitmap.h>
 #include <CDrawContext.h>
 #include <CFrame.h>
@@ -110,30 +112,25 @@ float CSimpleKnob::valueFromPoint(CPoint& point) const
     if (alpha < 0)
         alpha += kTwoPiF;
     float alpha2 = alpha - startAngle;
-    // A point in the dead zone goes to the end whose half of the zone it lies in.
-    if (rangeAngle < 0) {
+    // From here alpha2 runs along the sweep from one end (`zeroEnd`, the
+    // maximum of a clockwise sweep) to the other. A point in the dead zone
+    // goes to the end whose half of the zone it lies in.
+    const bool clockwise = rangeAngle < 0;
+    if (clockwise)
         alpha2 -= rangeAngle;
-        const float alpha3 = wrapped(alpha2);
-        if (alpha3 > halfAngle - rangeAngle)
-            return vmax;
-        if (alpha3 > -rangeAngle)
-            return vmin;
-        if (alpha2 > halfAngle - rangeAngle)
-            alpha2 -= kTwoPiF;
-        else if (alpha2 < -halfAngle)
-            alpha2 += kTwoPiF;
-        return alpha2 * aCoef + vmax;
-    }
+    const float sweep = clockwise ? -rangeAngle : rangeAngle;
+    const float zeroEnd = clockwise ? vmax : vmin;
+    const float otherEnd = clockwise ? vmin : vmax;
     const float alpha3 = wrapped(alpha2);
-    if (alpha3 > rangeAngle + halfAngle)
-        return vmin;
-    if (alpha3 > rangeAngle)
-        return vmax;
-    if (alpha2 > rangeAngle + halfAngle)
+    if (alpha3 > halfAngle + sweep)
+        return zeroEnd;
+    if (alpha3 > sweep)
+        return otherEnd;
+    if (alpha2 > halfAngle + sweep)
         alpha2 -= kTwoPiF;
     else if (alpha2 < -halfAngle)
         alpha2 += kTwoPiF;
-    return alpha2 * aCoef + vmin;
+    return alpha2 * aCoef + zeroEnd;
 }
 
 // --- appearance ---
@@ -245,7 +242,6 @@ void CSimpleKnob::mouse(CDrawContext*, CPoint& where, CButtonState buttons)
     }
     float startValue = oldValue;
     const float entryValue = value;
-    const float half = (vmax - vmin) * 0.5f;
     CFrame* frame = getFrame();
     const bool frameLinear = frame && frame->getKnobMode() == kLinearMode;
     const bool linear = frameLinear != ((buttons & kAlt) != 0);
@@ -282,15 +278,7 @@ void CSimpleKnob::mouse(CDrawContext*, CPoint& where, CButtonState buttons)
                 bounceValue();
             } else {
                 CPoint local = point - size.getTopLeft();
-                const float v = valueFromPoint(local);
-                if (startValue - v > half) {
-                    value = vmax;
-                } else if (v - startValue > half) {
-                    value = vmin;
-                } else {
-                    value = v;
-                    startValue = v;
-                }
+                value = circularDragValue(startValue, valueFromPoint(local), vmin, vmax);
             }
             if (isDirty() && listener)
                 listener->valueChanged(this);

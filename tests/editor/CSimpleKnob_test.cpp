@@ -121,6 +121,26 @@ TEST_F(SimpleKnobTest, ValueFromPointFollowsTheDefaultSweepAndSplitsTheDeadZone)
     EXPECT_FLOAT_EQ(knob->getRangeAngle(), -4.712389f);
 }
 
+TEST_F(SimpleKnobTest, CounterClockwiseSweepMirrorsTheDefault)
+{
+    knob->setStartAngle(static_cast<float>(-std::numbers::pi / 4));
+    knob->setRangeAngle(static_cast<float>(3 * std::numbers::pi / 2));
+    struct Case
+    {
+        double degrees;
+        float value;
+    };
+    const Case cases[] = {{-44.5, 0.f}, {90, 0.5f}, {180, 5.f / 6}, {224.5, 1.f}, {250, 1.f}, {300, 0.f}};
+    for (const Case& c : cases) {
+        CPoint p = onCircle(c.degrees);
+        EXPECT_NEAR(knob->valueFromPoint(p), c.value, 0.004f) << c.degrees;
+    }
+    for (float v : {0.1f, 0.5f, 0.9f}) {
+        CPoint p = pointOf(v);
+        EXPECT_NEAR(knob->valueFromPoint(p), v, 0.015f) << v;
+    }
+}
+
 TEST_F(SimpleKnobTest, PointOfAValueLeadsBackToIt)
 {
     for (int i = 0; i <= 20; ++i) {
