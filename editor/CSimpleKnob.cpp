@@ -19,7 +19,11 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 // A linear drag spans the range in this many pixels (times the zoom factor with Shift).
 constexpr float kLinearPixels = 200.f;
 
-int64_t insetFor(const CBitmap* handle) { return static_cast<int64_t>(static_cast<float>(handle->getWidth()) * 0.5f + 2.5f); }
+// Half the handle's width plus 2.5, truncated: the handle clears the rim.
+int64_t insetFor(const CBitmap* handle)
+{
+    return static_cast<int64_t>(static_cast<float>(handle->getWidth()) * 0.5f + 2.5f);
+}
 
 // An angle brought into 0..2π.
 float wrapped(float angle)
@@ -61,8 +65,7 @@ CSimpleKnob::CSimpleKnob(const CSimpleKnob& other)
       aCoef(other.aCoef),
       bCoef(other.bCoef),
       radius(other.radius),
-      zoomFactor(other.zoomFactor),
-      pointerSource(other.pointerSource)
+      zoomFactor(other.zoomFactor)
 {
     if (handleBitmap)
         handleBitmap->remember();

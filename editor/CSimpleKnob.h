@@ -56,6 +56,7 @@ public:
     virtual void setZoomFactor(float factor) { zoomFactor = factor; }
     virtual float getZoomFactor() const { return zoomFactor; }
 
+    // Not owned and not copied: a copy drags only with a source of its own.
     void setPointerSource(PointerSource* source) { pointerSource = source; }
 
 private:
