@@ -152,6 +152,53 @@ void meterBezel(const ArtEntry& face, cairo_t* cr)
     cairo_fill(cr);
 }
 
+// The pilot lamp: an amber jewel with a faceted lens in a metal bezel.
+void pilotLamp(cairo_t* cr, double cx, double cy, double r)
+{
+    const double k = r / 11;
+    circleShadow(cr, cx, cy + 1.2 * k, r, 2.5 * k, 0.4);
+    cairo_pattern_t* g = cairo_pattern_create_linear(cx - r, cy - r, cx + r, cy + r);
+    cairo_pattern_add_color_stop_rgb(g, 0, 0.93, 0.90, 0.84);
+    cairo_pattern_add_color_stop_rgb(g, 0.5, 0.62, 0.58, 0.52);
+    cairo_pattern_add_color_stop_rgb(g, 1, 0.32, 0.29, 0.26);
+    cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    cairo_arc(cr, cx, cy, 8.6 * k, 0, 2 * kPi);
+    source(cr, hex(0x1A1410));
+    cairo_fill(cr);
+    // The lens: facets around a glowing core.
+    g = cairo_pattern_create_radial(cx, cy + k, 0.5 * k, cx, cy, 7.8 * k);
+    cairo_pattern_add_color_stop_rgb(g, 0, 1.0, 0.93, 0.62);
+    cairo_pattern_add_color_stop_rgb(g, 0.45, 1.0, 0.66, 0.16);
+    cairo_pattern_add_color_stop_rgb(g, 1, 0.62, 0.26, 0.02);
+    cairo_arc(cr, cx, cy, 7.8 * k, 0, 2 * kPi);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    const int facets = 8;
+    cairo_set_line_width(cr, 0.7 * k);
+    for (int i = 0; i < facets; ++i) {
+        const double a = 2 * kPi * i / facets + kPi / 8;
+        cairo_move_to(cr, cx + 3.2 * k * std::cos(a), cy + 3.2 * k * std::sin(a));
+        cairo_line_to(cr, cx + 7.6 * k * std::cos(a), cy + 7.6 * k * std::sin(a));
+        cairo_set_source_rgba(cr, 0.45, 0.18, 0.0, 0.35);
+        cairo_stroke(cr);
+    }
+    cairo_new_path(cr);
+    for (int i = 0; i < facets; ++i) {
+        const double a = 2 * kPi * i / facets + kPi / 8;
+        cairo_line_to(cr, cx + 3.2 * k * std::cos(a), cy + 3.2 * k * std::sin(a));
+    }
+    cairo_close_path(cr);
+    cairo_set_source_rgba(cr, 1, 0.95, 0.75, 0.35);
+    cairo_fill(cr);
+    cairo_arc(cr, cx - 2.6 * k, cy - 3 * k, 1.6 * k, 0, 2 * kPi);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
+    cairo_fill(cr);
+}
+
 // A centred legend with thin rules either side, for a group of controls.
 void groupTitle(cairo_t* cr, const char* title, double cx, double left, double right, double baseline)
 {
@@ -272,51 +319,8 @@ Surface drawBackground()
     const char* taps[] = {"in", "drv", "out"};
     for (int i = 0; i < 3; ++i)
         text(cr, taps[i], sw.place.x + third * (i + 0.5), 88, 7, Face::bold, colour::legend, Align::centre);
-    // Above it the pilot lamp: an amber jewel in a metal bezel.
-    {
-        const double cx = sw.place.x + sw.width / 2.0, cy = 47;
-        circleShadow(cr, cx, cy + 1.2, 11, 2.5, 0.4);
-        cairo_pattern_t* g = cairo_pattern_create_linear(cx - 11, cy - 11, cx + 11, cy + 11);
-        cairo_pattern_add_color_stop_rgb(g, 0, 0.93, 0.90, 0.84);
-        cairo_pattern_add_color_stop_rgb(g, 0.5, 0.62, 0.58, 0.52);
-        cairo_pattern_add_color_stop_rgb(g, 1, 0.32, 0.29, 0.26);
-        cairo_arc(cr, cx, cy, 11, 0, 2 * kPi);
-        cairo_set_source(cr, g);
-        cairo_fill(cr);
-        cairo_pattern_destroy(g);
-        cairo_arc(cr, cx, cy, 8.6, 0, 2 * kPi);
-        source(cr, hex(0x1A1410));
-        cairo_fill(cr);
-        // The lens: facets around a glowing core.
-        g = cairo_pattern_create_radial(cx, cy + 1, 0.5, cx, cy, 7.8);
-        cairo_pattern_add_color_stop_rgb(g, 0, 1.0, 0.93, 0.62);
-        cairo_pattern_add_color_stop_rgb(g, 0.45, 1.0, 0.66, 0.16);
-        cairo_pattern_add_color_stop_rgb(g, 1, 0.62, 0.26, 0.02);
-        cairo_arc(cr, cx, cy, 7.8, 0, 2 * kPi);
-        cairo_set_source(cr, g);
-        cairo_fill(cr);
-        cairo_pattern_destroy(g);
-        const int facets = 8;
-        cairo_set_line_width(cr, 0.7);
-        for (int i = 0; i < facets; ++i) {
-            const double a = 2 * kPi * i / facets + kPi / 8;
-            cairo_move_to(cr, cx + 3.2 * std::cos(a), cy + 3.2 * std::sin(a));
-            cairo_line_to(cr, cx + 7.6 * std::cos(a), cy + 7.6 * std::sin(a));
-            cairo_set_source_rgba(cr, 0.45, 0.18, 0.0, 0.35);
-            cairo_stroke(cr);
-        }
-        cairo_new_path(cr);
-        for (int i = 0; i < facets; ++i) {
-            const double a = 2 * kPi * i / facets + kPi / 8;
-            cairo_line_to(cr, cx + 3.2 * std::cos(a), cy + 3.2 * std::sin(a));
-        }
-        cairo_close_path(cr);
-        cairo_set_source_rgba(cr, 1, 0.95, 0.75, 0.35);
-        cairo_fill(cr);
-        cairo_arc(cr, cx - 2.6, cy - 3, 1.6, 0, 2 * kPi);
-        cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
-        cairo_fill(cr);
-    }
+    // Above it the pilot lamp.
+    pilotLamp(cr, sw.place.x + sw.width / 2.0, 47, 11);
 
     // Saturation, the heart of it, in the middle.
     const Centre sat = centreOf(13171);
@@ -402,6 +406,7 @@ Surface drawAbout()
     text(cr, "click to close", 30, 116, 8, Face::regular, colour::legendSoft, Align::left, 1);
     // The version is written by the editor at (316, 105); only a quiet rule
     // above that spot here.
+    pilotLamp(cr, 372, 44, 22);
     cairo_rectangle(cr, 316, 101, 100, 1);
     source(cr, colour::legendSoft, 0.35);
     cairo_fill(cr);
