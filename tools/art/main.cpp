@@ -15,12 +15,14 @@
 #include "pieces.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace qeb::art {
@@ -47,6 +49,8 @@ bool writePng(cairo_surface_t* s, const std::string& path)
 
 int writeAll(const std::string& dir)
 {
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
     Surface background = drawBackground();
     for (const ArtEntry& e : kArt) {
         Surface s = e.kind == Kind::background ? drawBackground() : drawEntry(e, background.get());
@@ -224,7 +228,7 @@ int preview(const std::string& path, bool about, bool active, int zoom, Rect reg
 } // namespace
 } // namespace qeb::art
 
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     using qeb::art::kBackgroundHeight;
     using qeb::art::kBackgroundWidth;
@@ -257,4 +261,14 @@ int main(int argc, char** argv)
         return 2;
     }
     return qeb::art::writeAll(argv[1]);
+}
+
+int main(int argc, char** argv)
+{
+    const int result = run(argc, argv);
+    // Hand back cairo's and fontconfig's caches, so that leak checkers see
+    // only what this program itself would have lost.
+    cairo_debug_reset_static_data();
+    FcFini();
+    return result;
 }
