@@ -53,13 +53,8 @@ constexpr KnobScale kScales[] = {
 
 void panelFill(cairo_t* cr)
 {
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 24, 0, 393);
-    cairo_pattern_add_color_stop_rgb(g, 0, colour::enamel.r, colour::enamel.g, colour::enamel.b);
-    cairo_pattern_add_color_stop_rgb(g, 1, colour::enamelLow.r, colour::enamelLow.g, colour::enamelLow.b);
     cairo_rectangle(cr, 0, 0, kBackgroundWidth, kBackgroundHeight);
-    cairo_set_source(cr, g);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
+    fillVertical(cr, 24, 393, colour::enamel, colour::enamelLow);
 }
 
 void screw(cairo_t* cr, double cx, double cy, double slot)
@@ -86,35 +81,24 @@ void screw(cairo_t* cr, double cx, double cy, double slot)
 // The dark bands at the top and bottom of the panel.
 void bands(cairo_t* cr)
 {
-    // Header.
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, 24);
-    cairo_pattern_add_color_stop_rgb(g, 0, 0.24, 0.20, 0.17);
-    cairo_pattern_add_color_stop_rgb(g, 1, 0.15, 0.125, 0.105);
-    cairo_rectangle(cr, 0, 0, kBackgroundWidth, 24);
-    cairo_set_source(cr, g);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
-    cairo_rectangle(cr, 0, 24, kBackgroundWidth, 1);
-    source(cr, hex(0xB08A4A));
-    cairo_fill(cr);
-    cairo_rectangle(cr, 0, 25, kBackgroundWidth, 2);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.10);
-    cairo_fill(cr);
-
-    // Preset tray.
-    g = cairo_pattern_create_linear(0, 393, 0, 420);
-    cairo_pattern_add_color_stop_rgb(g, 0, 0.20, 0.17, 0.145);
-    cairo_pattern_add_color_stop_rgb(g, 1, 0.14, 0.12, 0.10);
-    cairo_rectangle(cr, 0, 393, kBackgroundWidth, 27);
-    cairo_set_source(cr, g);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
-    cairo_rectangle(cr, 0, 392, kBackgroundWidth, 1);
-    source(cr, hex(0xB08A4A));
-    cairo_fill(cr);
-    cairo_rectangle(cr, 0, 390, kBackgroundWidth, 2);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.06);
-    cairo_fill(cr);
+    // Header, and the tray of the preset bar; each edged with a brass rule
+    // that casts a faint shade onto the enamel.
+    struct Band {
+        double top, height, rule, shade;
+        Rgb upper, lower;
+    };
+    const Band bandsOf[] = {{0, 24, 24, 25, {0.24, 0.20, 0.17}, {0.15, 0.125, 0.105}},
+                            {393, 27, 392, 390, {0.20, 0.17, 0.145}, {0.14, 0.12, 0.10}}};
+    for (const Band& b : bandsOf) {
+        cairo_rectangle(cr, 0, b.top, kBackgroundWidth, b.height);
+        fillVertical(cr, b.top, b.top + b.height, b.upper, b.lower);
+        cairo_rectangle(cr, 0, b.rule, kBackgroundWidth, 1);
+        source(cr, hex(0xB08A4A));
+        cairo_fill(cr);
+        cairo_rectangle(cr, 0, b.shade, kBackgroundWidth, 2);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.08);
+        cairo_fill(cr);
+    }
 
     screw(cr, 9.5, 12.5, 0.6);
     screw(cr, 430.5, 12.5, 2.1);
@@ -275,12 +259,7 @@ void presetTray(cairo_t* cr)
     cairo_fill(cr);
     // The menu's arrow, on a small key joined to the field.
     cairo_rectangle(cr, 290, 399, 10, 13);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 399, 0, 412);
-    cairo_pattern_add_color_stop_rgb(g, 0, 0.36, 0.31, 0.27);
-    cairo_pattern_add_color_stop_rgb(g, 1, 0.24, 0.21, 0.18);
-    cairo_set_source(cr, g);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
+    fillVertical(cr, 399, 412, {0.36, 0.31, 0.27}, {0.24, 0.21, 0.18});
     cairo_move_to(cr, 292, 403);
     cairo_line_to(cr, 298, 403);
     cairo_line_to(cr, 295, 407);
@@ -384,13 +363,8 @@ Surface drawAbout()
     cairo_rectangle(cr, 0, 0, w, h);
     source(cr, hex(0x241D18));
     cairo_fill(cr);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 6, 0, h - 6);
-    cairo_pattern_add_color_stop_rgb(g, 0, colour::enamel.r, colour::enamel.g, colour::enamel.b);
-    cairo_pattern_add_color_stop_rgb(g, 1, colour::enamelLow.r, colour::enamelLow.g, colour::enamelLow.b);
     roundedRect(cr, 6, 6, w - 12, h - 12, 5);
-    cairo_set_source(cr, g);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
+    fillVertical(cr, 6, h - 6, colour::enamel, colour::enamelLow);
     roundedRect(cr, 6.5, 6.5, w - 13, h - 13, 4.5);
     cairo_set_line_width(cr, 1);
     source(cr, hex(0xB08A4A));
