@@ -59,11 +59,11 @@ void panelFill(cairo_t* cr)
 
 void screw(cairo_t* cr, double cx, double cy, double slot)
 {
-    circleShadow(cr, cx + 0.3, cy + 0.8, 3.6, 1.2, 0.5);
+    circleShadow(cr, cx + 0.3, cy + 0.8, 3.3, 1.2, 0.5);
     cairo_pattern_t* g = cairo_pattern_create_linear(cx - 4, cy - 4, cx + 4, cy + 4);
     cairo_pattern_add_color_stop_rgb(g, 0, 0.86, 0.82, 0.74);
     cairo_pattern_add_color_stop_rgb(g, 1, 0.42, 0.38, 0.33);
-    cairo_arc(cr, cx, cy, 3.6, 0, 2 * kPi);
+    cairo_arc(cr, cx, cy, 3.3, 0, 2 * kPi);
     cairo_set_source(cr, g);
     cairo_fill(cr);
     cairo_pattern_destroy(g);
@@ -71,8 +71,8 @@ void screw(cairo_t* cr, double cx, double cy, double slot)
     cairo_translate(cr, cx, cy);
     cairo_rotate(cr, slot);
     cairo_set_line_width(cr, 1.1);
-    cairo_move_to(cr, -2.8, 0);
-    cairo_line_to(cr, 2.8, 0);
+    cairo_move_to(cr, -2.5, 0);
+    cairo_line_to(cr, 2.5, 0);
     source(cr, hex(0x2A231D), 0.9);
     cairo_stroke(cr);
     cairo_restore(cr);
@@ -102,8 +102,8 @@ void bands(cairo_t* cr)
 
     screw(cr, 9.5, 12.5, 0.6);
     screw(cr, 430.5, 12.5, 2.1);
-    screw(cr, 7.5, 407.5, 1.2);
-    screw(cr, 432.5, 407.5, 0.2);
+    screw(cr, 7, 407.5, 1.2);
+    screw(cr, 433, 407.5, 0.2);
 
     text(cr, "Qeb", 21, 17.5, 14, Face::serifBold, hex(0xE9D6A8));
     text(cr, "analog saturation emulator", 422, 16, 8, Face::regular, colour::trayLegend, Align::right, 1,
@@ -337,7 +337,7 @@ Surface drawBackground()
         knobScale(cr, k);
 
     // Latency, over its two read-outs.
-    text(cr, "latency", 80, 375, 7, Face::bold, colour::legendSoft, Align::centre, 1);
+    text(cr, "latency", 80, 375, 7, Face::bold, colour::legend, Align::centre, 1);
 
     // The product's name: a click on it opens the about view.
     {
