@@ -379,6 +379,10 @@ void drawClipLed(const ArtEntry& e, cairo_t* cr);
 
 Surface drawEntry(const ArtEntry& e, cairo_surface_t* background)
 {
+    if (e.kind == Kind::background)
+        return drawBackground();
+    if (e.kind == Kind::about)
+        return drawAbout();
     Surface s = newSurface(e.width, e.height, e.transparent);
     Context ctx = newContext(s.get());
     cairo_t* cr = ctx.get();
@@ -414,9 +418,8 @@ Surface drawEntry(const ArtEntry& e, cairo_surface_t* background)
         drawClipLed(e, cr);
         break;
     case Kind::about:
-        return drawAbout();
     case Kind::background:
-        return drawBackground();
+        break;
     }
     cairo_surface_flush(s.get());
     return s;

@@ -10,21 +10,13 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-const ArtEntry& entry(int32_t id)
-{
-    for (const ArtEntry& e : kArt)
-        if (e.id == id)
-            return e;
-    return kArt[0];
-}
-
 struct Centre {
     double x, y;
 };
 
 Centre centreOf(int32_t id)
 {
-    const ArtEntry& e = entry(id);
+    const ArtEntry& e = artEntry(id);
     return {e.place.x + e.width / 2.0, e.place.y + e.imageHeight() / 2.0};
 }
 
@@ -211,7 +203,7 @@ void label(cairo_t* cr, const char* s, double cx, double baseline)
 
 void knobScale(cairo_t* cr, const KnobScale& s)
 {
-    const ArtEntry& e = entry(s.id);
+    const ArtEntry& e = artEntry(s.id);
     const Centre c = centreOf(s.id);
     const bool big = e.width > 45;
     const double inner = big ? 24.5 : 15.5;
@@ -288,11 +280,11 @@ Surface drawBackground()
     cairo_t* cr = ctx.get();
     panelFill(cr);
     bands(cr);
-    meterBezel(entry(13151), cr);
-    meterBezel(entry(13161), cr);
+    meterBezel(artEntry(13151), cr);
+    meterBezel(artEntry(13161), cr);
 
     // Between the meters: the meter tap, its three positions over the switch.
-    const ArtEntry& sw = entry(13132);
+    const ArtEntry& sw = artEntry(13132);
     const double third = sw.width / 3.0;
     label(cr, "meter", sw.place.x + sw.width / 2.0, 76);
     const char* taps[] = {"in", "drv", "out"};
