@@ -253,15 +253,19 @@ TEST(ArtFiles, ControlsMeetThePanelWithoutASeam)
         ASSERT_TRUE(image.loaded());
         const int h = e.imageHeight();
         for (int i = 0; i < e.images; ++i) {
-            int worst = 0;
+            int worst = 0, worstX = 0, worstY = 0;
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < e.width; ++x) {
                     if (x != 0 && y != 0 && x != e.width - 1 && y != h - 1)
                         continue;
-                    worst = std::max(worst, channelDistance(image.at(x, i * h + y),
-                                                            bg.at(e.place.x + x, e.place.y + y)));
+                    const int d = channelDistance(image.at(x, i * h + y), bg.at(e.place.x + x, e.place.y + y));
+                    if (d > worst) {
+                        worst = d;
+                        worstX = x;
+                        worstY = y;
+                    }
                 }
-            EXPECT_LE(worst, 2) << "image " << i;
+            EXPECT_LE(worst, 2) << "image " << i << " at (" << worstX << ", " << worstY << ")";
         }
     }
 }

@@ -316,14 +316,17 @@ void defaultButton(const ArtEntry& e, cairo_t* cr)
 {
     const double h = e.imageHeight();
     const char* word = e.id == 19990 ? "bank" : "preset";
+    // Letter-spaced when the key has room for it.
+    const int tracking = textWidth(cr, word, 7, Face::bold, 1) + 8 <= e.width ? 1 : 0;
     for (int state = 0; state < e.images; ++state) {
         const double y0 = state * h;
         cairo_save(cr);
         cairo_rectangle(cr, 0, y0, e.width, h);
         cairo_clip(cr);
         trayKey(cr, 1, y0 + 1, e.width - 2, h - 3, state, 0.5);
-        text(cr, word, e.width / 2.0, y0 + 7 + (state == 2 ? 0.5 : 0), 7, Face::bold, glyphColour(state),
-             Align::centre, 1);
+        // The word stays put when pressed: its descender already reaches
+        // the key's lower edge.
+        text(cr, word, e.width / 2.0, y0 + 7, 7, Face::bold, glyphColour(state), Align::centre, tracking);
         cairo_restore(cr);
     }
 }

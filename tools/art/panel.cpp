@@ -47,6 +47,17 @@ void panelFill(cairo_t* cr)
 {
     cairo_rectangle(cr, 0, 0, kBackgroundWidth, kBackgroundHeight);
     fillVertical(cr, 24, 393, colour::enamel, colour::enamelLow);
+    // The enamel falls away a little towards the sides, as over a bent sheet.
+    for (int side = 0; side < 2; ++side) {
+        const double x0 = side == 0 ? 0 : kBackgroundWidth, x1 = side == 0 ? 18 : kBackgroundWidth - 18;
+        cairo_pattern_t* g = cairo_pattern_create_linear(x0, 0, x1, 0);
+        cairo_pattern_add_color_stop_rgba(g, 0, 0.25, 0.18, 0.08, 0.10);
+        cairo_pattern_add_color_stop_rgba(g, 1, 0.25, 0.18, 0.08, 0.0);
+        cairo_rectangle(cr, side == 0 ? 0 : kBackgroundWidth - 18, 0, 18, kBackgroundHeight);
+        cairo_set_source(cr, g);
+        cairo_fill(cr);
+        cairo_pattern_destroy(g);
+    }
 }
 
 void screw(cairo_t* cr, double cx, double cy, double slot)
@@ -97,7 +108,8 @@ void bands(cairo_t* cr)
     screw(cr, 7, 407.5, 1.2);
     screw(cr, 433, 407.5, 0.2);
 
-    text(cr, "Qeb", 21, 17.5, 14, Face::serifBold, hex(0xE9D6A8));
+    text(cr, "Qeb", 21, 18.5, 14, Face::serifBold, {0, 0, 0}, Align::left, 0, 0.6);
+    text(cr, "Qeb", 21, 17.5, 14, Face::serifBold, hex(0xE2C487));
     text(cr, "analog saturation emulator", 422, 16, 8, Face::regular, colour::trayLegend, Align::right, 1,
          0.85);
 }
@@ -175,11 +187,19 @@ void pilotLamp(cairo_t* cr, double cx, double cy, double r)
     cairo_fill(cr);
 }
 
+// Ink pressed into the enamel: a light edge one pixel under the letters.
+void engraved(cairo_t* cr, const std::string& s, double x, double baseline, double size, Face face, Rgb c,
+              Align align = Align::centre, int tracking = 0)
+{
+    text(cr, s, x, baseline + 1, size, face, {1, 0.99, 0.95}, align, tracking, 0.55);
+    text(cr, s, x, baseline, size, face, c, align, tracking);
+}
+
 // A centred legend with thin rules either side, for a group of controls.
 void groupTitle(cairo_t* cr, const char* title, double cx, double left, double right, double baseline)
 {
     const double w = textWidth(cr, title, 8, Face::bold, 1);
-    text(cr, title, cx, baseline, 8, Face::bold, colour::accent, Align::centre, 1);
+    engraved(cr, title, cx, baseline, 8, Face::bold, colour::accent, Align::centre, 1);
     const double y = std::round(baseline - 3) + 0.5;
     cairo_set_line_width(cr, 1);
     source(cr, colour::legendSoft, 0.55);
@@ -198,7 +218,7 @@ void groupTitle(cairo_t* cr, const char* title, double cx, double left, double r
 
 void label(cairo_t* cr, const char* s, double cx, double baseline)
 {
-    text(cr, s, cx, baseline, 8, Face::bold, colour::legend, Align::centre, 0);
+    engraved(cr, s, cx, baseline, 8, Face::bold, colour::legend);
 }
 
 void knobScale(cairo_t* cr, const KnobScale& s)
@@ -228,15 +248,15 @@ void knobScale(cairo_t* cr, const KnobScale& s)
         cairo_line_to(cr, c.x + outer * std::cos(a), c.y - outer * std::sin(a));
         cairo_stroke(cr);
     }
-    const double size = 7;
+    const double size = 8;
     // The end legends sit beside the lowest ticks, their foot on the knob's
     // bottom edge, clear of the read-out under the knob.
-    const double foot = e.place.y + e.imageHeight() - (big ? 4 : 0);
+    const double foot = e.place.y + e.imageHeight() - (big ? 4 : 2);
     const double off = big ? 22 : 14.5;
     if (*s.low)
-        text(cr, s.low, c.x - off, foot, size, Face::regular, colour::legend, Align::right);
+        text(cr, s.low, c.x - off, foot, size, Face::narrow, colour::legend, Align::right);
     if (*s.high)
-        text(cr, s.high, c.x + off, foot, size, Face::regular, colour::legend, Align::left);
+        text(cr, s.high, c.x + off, foot, size, Face::narrow, colour::legend, Align::left);
 }
 
 void presetTray(cairo_t* cr)
@@ -289,13 +309,13 @@ Surface drawBackground()
     label(cr, "meter", sw.place.x + sw.width / 2.0, 76);
     const char* taps[] = {"in", "drv", "out"};
     for (int i = 0; i < 3; ++i)
-        text(cr, taps[i], sw.place.x + third * (i + 0.5), 88, 7, Face::bold, colour::legend, Align::centre);
+        engraved(cr, taps[i], sw.place.x + third * (i + 0.5), 88, 7, Face::bold, colour::legend);
     // Above it the pilot lamp.
     pilotLamp(cr, sw.place.x + sw.width / 2.0, 47, 11);
 
     // Saturation, the heart of it, in the middle.
     const Centre sat = centreOf(13171);
-    text(cr, "saturation", sat.x, 137, 9, Face::bold, colour::accent, Align::centre, 1);
+    engraved(cr, "saturation", sat.x, 137, 9, Face::bold, colour::accent, Align::centre, 1);
 
     // The bands.
     groupTitle(cr, "low band", centreOf(13173).x, 44, 188, 146);
@@ -329,15 +349,15 @@ Surface drawBackground()
         knobScale(cr, k);
 
     // Latency, over its two read-outs.
-    text(cr, "latency", 80, 375, 7, Face::bold, colour::legend, Align::centre, 1);
+    engraved(cr, "latency", 80, 375, 7, Face::bold, colour::legend, Align::centre, 1);
 
     // The product's name: a click on it opens the about view.
     {
         const double w1 = textWidth(cr, "Qeb", 13, Face::serifBold);
         const double w2 = textWidth(cr, " Glowmere2", 13, Face::regular);
         const double x = std::round(221.5 - (w1 + w2) / 2);
-        text(cr, "Qeb", x, 387, 13, Face::serifBold, colour::accent);
-        text(cr, " Glowmere2", x + w1, 387, 13, Face::regular, colour::legend);
+        engraved(cr, "Qeb", x, 387, 13, Face::serifBold, colour::accent, Align::left);
+        engraved(cr, " Glowmere2", x + w1, 387, 13, Face::regular, colour::legend, Align::left);
     }
 
     presetTray(cr);
