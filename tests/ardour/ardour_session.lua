@@ -35,7 +35,10 @@ end
 local function keeper(role)
 	return [[
 ardour { ["type"] = "dsp", name = "qeb test ]] .. role .. [[" }
-local kStart, kLength = ]] .. kRegionStart .. ", " .. kRegionLength .. [[
+local kStart, kLength, kRate = ]] .. kRegionStart .. ", " .. kRegionLength .. ", " .. kRate .. [[
+
+local kSource = ]] .. tostring(role == "source") .. [[
+
 
 function dsp_ioconfig () return { { audio_in = 2, audio_out = 2 } } end
 
@@ -44,31 +47,32 @@ function dsp_configure (ins, outs)
 	self:shmem ():clear ()
 end
 
+local function signal (channel, t)
+	local w = 2 * math.pi * t / kRate
+	if channel == 1 then return 0.5 * math.sin (220 * w) end
+	return 0.35 * math.sin (331 * w) + 0.1 * math.sin (1250 * w)
+end
+
 function dsp_run (ins, outs, n_samples)
 	local rolling = Session:transport_rolling ()
 	local pos = Session:transport_sample ()
 	local kept = self:shmem ():to_float (0):array ()
 	for c = 1, 2 do
-		local o = outs[c]:array ()
 		local i = ins[c]:array ()
+		local o = outs[c]:array ()
 		for s = 1, n_samples do
-			local at = pos + s - 1 - kStart
+			local t = pos + s - 1
 			local v
-			if "]] .. role .. [[" == "source" then
-				local t = pos + s - 1
-				if rolling then
-					v = c == 1 and 0.5 * math.sin (t * 2 * math.pi * 220 / 48000)
-					            or 0.35 * math.sin (t * 2 * math.pi * 331 / 48000) + 0.1 * math.sin (t * 2 * math.pi * 1250 / 48000)
-				else
-					v = 0
-				end
-				o[s] = v
-			else
+			if not kSource then
 				v = i[s]
-				o[s] = v
+			elseif rolling then
+				v = signal (c, t)
+			else
+				v = 0
 			end
-			if rolling and at >= 0 and at < kLength then
-				kept[(c - 1) * kLength + at + 1] = v
+			o[s] = v
+			if rolling and t >= kStart and t < kStart + kLength then
+				kept[(c - 1) * kLength + t - kStart + 1] = v
 			end
 		end
 	end
@@ -110,7 +114,6 @@ local function write_kept(proc, file)
 	local f = assert(io.open(out .. "/" .. file, "wb"))
 	f:write(table.concat(parts))
 	f:close()
-	shm:clear()
 end
 
 local function wait_until(what, condition)
