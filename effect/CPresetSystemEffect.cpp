@@ -1,5 +1,7 @@
 #include "CPresetSystemEffect.h"
 
+#include "AEffEditor.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -32,7 +34,15 @@ CPresetSystemEffect::CPresetSystemEffect(audioMasterCallback host) : AudioEffect
     curProgram = 0;
 }
 
-CPresetSystemEffect::~CPresetSystemEffect() = default;
+CPresetSystemEffect::~CPresetSystemEffect()
+{
+    // A host may destroy the effect with the editor's window still open, even
+    // during a drag: the window closes while the effect can still tell the
+    // host that the edit in progress ended. (The editor itself is deleted later,
+    // by the base destructor.)
+    if (editor && editor->isOpen())
+        editor->close();
+}
 
 // --- the editor -----------------------------------------------------------------
 
@@ -177,6 +187,7 @@ VstInt32 CPresetSystemEffect::setChunk(void* data, VstInt32 byteSize, bool)
             for (float& value : records[p].values)
                 mySwapBytes(&value);
     copyBankFrom(records);
+    bankChanges.fetch_add(1, std::memory_order_relaxed);
     setPresetNo(header[kWordCurrent]);
     return 0;
 }

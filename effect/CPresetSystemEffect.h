@@ -84,6 +84,9 @@ public:
     presetstruct* getPresetBank() { return presetBank.get(); }
     float presetValue(int64_t preset, int index) const;
     void setPresetValue(int64_t preset, int index, float value);
+    // Counts the chunks that replaced the whole bank, so that an open editor
+    // sees at its next idle that its titles and name are stale.
+    uint32_t getBankChanges() const { return bankChanges.load(std::memory_order_relaxed); }
 
 protected:
     // The editor's hooks while the attached editor is still the effect's editor.
@@ -101,6 +104,7 @@ private:
     void copyBankTo(presetstruct* records) const;
     void copyBankFrom(const presetstruct* records);
 
+    std::atomic<uint32_t> bankChanges{0};
     AEffEditor* hookedEditor = nullptr;
     CEditorHooks* hooks = nullptr;
 };
