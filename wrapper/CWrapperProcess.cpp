@@ -51,7 +51,7 @@ CWrapperProcess::CWrapperProcess()
     delayLine1.reset(new float[static_cast<size_t>(delayLength)]());
     delayLine2.reset(new float[static_cast<size_t>(delayLength)]());
 
-    ReadLatency();
+    latency.store(ReportedLatency(), std::memory_order_relaxed);
     delayWriteIndex = 0;
     delayReadIndex = static_cast<uint16_t>(delayLength - CurrentLatency());
 
@@ -79,10 +79,22 @@ CWrapperProcess::~CWrapperProcess()
     delete wrapper;
 }
 
-void CWrapperProcess::WaitForRenderToEnd() const
+void CWrapperProcess::WaitForRenderToEnd()
 {
+    // The host's calls first, then any pass reached another way.
+    StopRendering();
+    renderClosed_.store(true);
     while (inRender.load())
         std::this_thread::yield();
+}
+
+bool CWrapperProcess::EnterRender()
+{
+    inRender.store(true);
+    if (!renderClosed_.load())
+        return true;
+    inRender.store(false);
+    return false;
 }
 
 // The one place where the plug-in's parameters become host controls, in
@@ -124,15 +136,25 @@ long CWrapperProcess::SetSampleRate(long rate)
     pluginWrapper->Suspend();
     pluginWrapper->SetSampleRate(RateOrDefault(rate));
     pluginWrapper->Resume();
-    // A plug-in may take on another latency with the new rate.
-    ReadLatency();
+    // A plug-in may take on another latency with the new rate, here or at
+    // its first processing at that rate.
+    FollowLatency();
     return 0;
 }
 
-void CWrapperProcess::ReadLatency()
+long CWrapperProcess::ReportedLatency() const
 {
     const long reported = pluginWrapper ? pluginWrapper->GetLatency() : 0;
-    latency.store(std::clamp(reported, 0L, kMaxLatency), std::memory_order_relaxed);
+    return std::clamp(reported, 0L, kMaxLatency);
+}
+
+bool CWrapperProcess::FollowLatency()
+{
+    const long reported = ReportedLatency();
+    if (latency.exchange(reported, std::memory_order_relaxed) == reported)
+        return false;
+    NotifyLatencyChanged();
+    return true;
 }
 
 long CWrapperProcess::GetLatency(long* samples)

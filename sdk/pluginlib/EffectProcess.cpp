@@ -69,6 +69,12 @@ long CProcess::GetLatency(long* samples)
     return 1;
 }
 
+void CProcess::NotifyLatencyChanged()
+{
+    if (auto* host = GetPlugInHost())
+        host->LatencyChanged(this);
+}
+
 long CProcess::SetSampleRate(long rate)
 {
     StoreSampleRate(rate);
@@ -496,6 +502,12 @@ int32_t CEffectProcessAS::HostRender(long frames, long* produced)
     }
     long done = 0;
     hostRenders_.fetch_add(1);
+    if (renderingStopped_.load()) {
+        hostRenders_.fetch_sub(1);
+        if (produced)
+            *produced = 0;
+        return kPlugInNoErr;
+    }
     const int32_t error = Guarded([&] {
         done = RenderPieces(frames, std::max(pieceSize, 1L));
         return static_cast<int32_t>(kPlugInNoErr);
@@ -517,10 +529,16 @@ int32_t CEffectProcessAS::HostMapOutputPosition(short channel, long position, lo
     return Guarded([&] { return static_cast<int32_t>(MapOutputPosition(channel, position, sourcePosition)); });
 }
 
-int32_t CEffectProcessAS::HostRelease()
+void CEffectProcessAS::StopRendering()
 {
+    renderingStopped_.store(true);
     while (hostRenders_.load() != 0)
         std::this_thread::yield();
+}
+
+int32_t CEffectProcessAS::HostRelease()
+{
+    StopRendering();
     CGroupLockScope lock;
     if (gProcessGroup)
         gProcessGroup->DeleteProcess(this);

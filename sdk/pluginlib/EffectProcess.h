@@ -37,6 +37,9 @@ public:
     virtual long MouseDown(EventRecord* event);
     // 1 and 0 samples: the process reports no latency of its own.
     virtual long GetLatency(long* samples);
+    // Tells the host that GetLatency answers another value now; any thread,
+    // the render thread included (the host only takes note).
+    void NotifyLatencyChanged();
     virtual long SetSampleRate(long rate);
     virtual long GetChunk(OSType code, SFicPlugInChunk* chunk);
     virtual long SetChunk(OSType code, SFicPlugInChunk* chunk);
@@ -186,6 +189,11 @@ public:
 
 protected:
     void ForgetSideChainConnection(int32_t index) override;
+    // Closes the door to host render calls and returns once none is inside:
+    // a call that comes later returns at once, producing nothing, without
+    // reaching RenderAudio. A concrete process calls it first in its
+    // destructor, while its RenderAudio is whole.
+    void StopRendering();
 
 private:
     // Real-time calls come in pieces of 32 samples unless the host's DAE
@@ -206,6 +214,10 @@ private:
     // Host render calls under way: a call runs RenderAudio once per piece,
     // so the process may go only once the whole call is over.
     std::atomic<int> hostRenders_ {0};
+    // Raised before the wait for hostRenders_; a render raises its count
+    // before it looks. Both sequentially consistent, so either the render
+    // sees the door closed or the wait sees the render.
+    std::atomic<bool> renderingStopped_ {false};
 };
 
 // Sets the process up from its type once it is built (ConfigureStems), for
