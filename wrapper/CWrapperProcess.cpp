@@ -57,8 +57,9 @@ CWrapperProcess::CWrapperProcess()
 
     initialized.store(true);
 
-    pluginWrapper->GetStateSize(&registeredStateSize_);
-    AddChunk(kStateChunk, kStateChunkName, registeredStateSize_);
+    long stateSize = 0;
+    pluginWrapper->GetStateSize(&stateSize);
+    AddChunk(kStateChunk, kStateChunkName, stateSize);
 }
 
 CWrapperProcess::~CWrapperProcess()
@@ -212,10 +213,20 @@ long CWrapperProcess::GetChunk(OSType code, SFicPlugInChunk* chunk)
 {
     if (code != kStateChunk)
         return CEffectProcessAS::GetChunk(code, chunk);
-    // The host made room for the size registered at construction only; the
-    // frame tells it what was written.
-    const long written = pluginWrapper->SaveState(ChunkData(chunk), registeredStateSize_);
+    // The host made room for what it was told when it asked for the size;
+    // the frame tells it what was written.
+    const long written = pluginWrapper->SaveState(ChunkData(chunk), GetChunkRoom(kStateChunk));
     chunk->fSize = static_cast<int32_t>(written + kChunkHeaderSize);
+    return 0;
+}
+
+// A plug-in's state can grow after the process was made (a file chosen, a
+// larger chunk restored): the host hears the size it has when it asks.
+long CWrapperProcess::GetChunkSize(OSType code, long* size)
+{
+    if (code != kStateChunk || !pluginWrapper)
+        return CEffectProcessAS::GetChunkSize(code, size);
+    pluginWrapper->GetStateSize(size);
     return 0;
 }
 

@@ -29,6 +29,8 @@ public:
     void SetViewPort(GrafPtr port) override;
     long SetSampleRate(long rate) override;
     long GetChunk(OSType code, SFicPlugInChunk* chunk) override;
+    // For the state chunk, the plug-in's state size of the moment.
+    long GetChunkSize(OSType code, long* size) override;
     long SetChunk(OSType code, SFicPlugInChunk* chunk) override;
     long GetLatency(long* samples) override;
     void ApplyControlValue(long index) override;
@@ -126,6 +128,4 @@ private:
     // raises inRender before it looks. Both sequentially consistent, so
     // either the render sees the door closed or the wait sees the render.
     std::atomic<bool> renderClosed_ {false};
-
-    long registeredStateSize_ = 0;
 };

@@ -43,6 +43,9 @@ public:
     virtual long SetSampleRate(long rate);
     virtual long GetChunk(OSType code, SFicPlugInChunk* chunk);
     virtual long SetChunk(OSType code, SFicPlugInChunk* chunk);
+    // The data bytes the process's chunk needs now, asked whenever the host
+    // asks for its size; the default is the size it was added with.
+    virtual long GetChunkSize(OSType code, long* size);
     // Follows every change of a control's value; the master bypass is the
     // library's own and needs nothing here.
     virtual void ApplyControlValue(long index);
@@ -67,6 +70,9 @@ public:
     // ---- chunks -------------------------------------------------------------
     // size: data bytes; the host is told size + the header.
     void AddChunk(OSType code, const char* name, long size);
+    // The data bytes a host's chunk record offers GetChunk: what the host
+    // was last told for the code, the added size until it asked.
+    long GetChunkRoom(OSType code) const;
 
     // The library's own chunk: every control's value.
     static constexpr OSType kControlSettingsChunk = FourCC("elck");
@@ -103,8 +109,10 @@ private:
         OSType code;
         std::string name;
         long size;
+        long told = -1; // data bytes last answered to the host; -1 before
     };
     const ChunkInfo* FindChunk(OSType code) const;
+    ChunkInfo* FindChunk(OSType code);
     long ControlSettingsSize() const;
 
     long sampleRate_ = 0;
