@@ -2,7 +2,9 @@
 // the plug-in's latency is made up by priming: the first passes of a render
 // feed the plug-in the first latency input samples and produce nothing, and
 // every later pass reads its input latency samples ahead of the output
-// position, so the rendered region lines up with the source.
+// position, so the rendered region lines up with the source. A latency the
+// plug-in takes on in its first processing is made up from the pass that
+// finds it: that pass drops the surplus, or the next ones prime it.
 #pragma once
 
 #include "CWrapperProcess.h"
