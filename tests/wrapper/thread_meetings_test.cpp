@@ -59,12 +59,7 @@ TEST(ThreadMeetings, EventsQueuedWhileBlocksRunAllArriveWhole)
     wrappertest::MockVst mock;
     mock->quiet = true;
     mock->logProcess = false;
-    wrappertest::TempBundle bundle("Qeb Brightwick2");
-    bundle.PlaceHosted(QEB_MOCK_VST);
-    wrappertest::SetProductRow(1);
-    SetPlugInBundleFolder(bundle.Folder().string());
-    auto process = std::make_unique<CWrapperRTASProcess>();
-    SetUpProcessFromType(process.get());
+    wrappertest::ProcessByHand process;
     std::vector<float> in(kCallSize, 0.25f), out1(kCallSize), out2(kCallSize);
     process->HostConnectInput(0, in.data());
     process->HostConnectInput(1, in.data());
@@ -92,8 +87,6 @@ TEST(ThreadMeetings, EventsQueuedWhileBlocksRunAllArriveWhole)
     render.join();
     EXPECT_EQ(mock->eventsReceived.load(), kBursts * kBurst);
     EXPECT_EQ(mock->eventsMalformed.load(), 0);
-    process.reset();
-    SetPlugInBundleFolder("");
 }
 
 // The plug-in is closed at the very end of a process's teardown, when its
