@@ -53,6 +53,35 @@ TEST(ThreadMeetings, ControlChangesAndTheBypassMeetAutomationFromTheRender)
     EXPECT_NEAR(hosted.mock->effects[0]->params[1], 0.1f, 1e-6f);
 }
 
+// A latency the plug-in takes on inside the render reaches the host's answer
+// on the main thread, at either rate.
+TEST(ThreadMeetings, ALatencyTakenOnInTheRenderReachesTheHostsAnswer)
+{
+    HostedMock hosted;
+    hosted.mock->quiet = true;
+    hosted.mock->logProcess = false;
+    hosted.mock->pureDelay = true;
+    hosted.mock->lookAheadSeconds = 0.005;
+    dpl::Instance* instance = hosted.Make(kStereoType, dpl::Connections::Stereo);
+    ASSERT_NE(instance, nullptr);
+    const auto waitForLatency = [&](long wanted) {
+        long samples = -1;
+        while (samples != wanted) {
+            std::this_thread::yield();
+            instance->Process()->HostGetLatency(&samples);
+        }
+    };
+    dpl::RenderThread thread(*instance, kCallSize);
+    waitForLatency(220);
+    ASSERT_EQ(instance->Process()->HostSetSampleRate(96000), kPlugInNoErr);
+    waitForLatency(480);
+    thread.Stop();
+    // The host heard of both, from the render thread.
+    EXPECT_EQ(hosted.host.LatencyNotices(), 2);
+    EXPECT_EQ(hosted.mock->ioChanges.load(), 2);
+    EXPECT_EQ(thread.Shortfall(), 0);
+}
+
 // The process made by hand, to queue events on its loader.
 TEST(ThreadMeetings, EventsQueuedWhileBlocksRunAllArriveWhole)
 {
