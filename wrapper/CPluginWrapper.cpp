@@ -37,20 +37,33 @@ std::string ResourcesFolder()
 
 } // namespace
 
+// The published VstEvents declares two event pointers and is followed by as
+// many as the host sends; this record has that layout with room for every
+// pointer the list can hold, so filling it never writes past an array.
 struct CPluginWrapper::EventList
 {
-    EventList()
-        : storage(new unsigned char[offsetof(VstEvents, events) + kMaxEvents * sizeof(VstEvent*)]()),
-          midi(kMaxEvents)
+    struct Record
     {
-        list = reinterpret_cast<VstEvents*>(storage.get());
+        VstInt32 numEvents;
+        VstIntPtr reserved;
+        VstEvent* events[kMaxEvents];
+    };
+    static_assert(offsetof(Record, numEvents) == offsetof(VstEvents, numEvents));
+    static_assert(offsetof(Record, reserved) == offsetof(VstEvents, reserved));
+    static_assert(offsetof(Record, events) == offsetof(VstEvents, events));
+    static_assert(alignof(Record) == alignof(VstEvents));
+
+    EventList() : midi(kMaxEvents)
+    {
         for (int32_t i = 0; i < kMaxEvents; ++i)
-            list->events[i] = reinterpret_cast<VstEvent*>(&midi[static_cast<size_t>(i)]);
+            record.events[i] = reinterpret_cast<VstEvent*>(&midi[static_cast<size_t>(i)]);
     }
 
-    std::unique_ptr<unsigned char[]> storage;
+    // What the plug-in reads, as the published record.
+    VstEvents* Published() { return reinterpret_cast<VstEvents*>(&record); }
+
+    Record record {};
     std::vector<VstMidiEvent> midi;
-    VstEvents* list;
 };
 
 CPluginWrapperInterface* CreatePluginWrapper(CEffectProcess* owner)
@@ -151,6 +164,7 @@ void CPluginWrapper::LoadPlugin(const char*)
             getParameter_ = effect->getParameter;
             Dispatch(effOpen, 0, 0, nullptr, 0.0f);
             Dispatch(effSetSampleRate, 0, 0, nullptr, kOpenSampleRate);
+            SeeLatency(effect);
             loaded_ = true;
             numInputs_ = effect->numInputs;
             numOutputs_ = effect->numOutputs;
@@ -197,6 +211,7 @@ void CPluginWrapper::ForgetEffect()
     processReplacing_ = nullptr;
     setParameter_ = nullptr;
     getParameter_ = nullptr;
+    latency_.store(0, std::memory_order_relaxed);
 }
 
 void CPluginWrapper::WaitWhileInProcess() const
@@ -235,8 +250,10 @@ void CPluginWrapper::SetSampleRate(float rate)
     BeginStateChange();
     sampleRate_ = static_cast<int32_t>(rate);
     timeInfo_.sampleRate = rate;
-    if (effect_)
+    if (effect_) {
         RawDispatch(effSetSampleRate, 0, 0, nullptr, rate);
+        SeeLatency(effect_);
+    }
     EndStateChange();
 }
 
@@ -346,6 +363,7 @@ void CPluginWrapper::Resume()
     if (!effect_)
         return;
     RawDispatch(effMainsChanged, 1, 1, nullptr, 0.0f);
+    SeeLatency(effect_);
     resumed_.store(true);
 }
 
@@ -360,10 +378,19 @@ void CPluginWrapper::Suspend()
     RawDispatch(effMainsChanged, 0, 0, nullptr, 0.0f);
 }
 
+// Only the main thread waits for the event lock, and the render holds it for
+// no more than a swap of two pointers.
 void CPluginWrapper::LockEvents()
 {
     while (eventLock_.test_and_set(std::memory_order_acquire))
-        ;
+        std::this_thread::yield();
+}
+
+// The render never waits: while the main thread appends, the pending events
+// stay pending and go out with the next block.
+bool CPluginWrapper::TryLockEvents()
+{
+    return !eventLock_.test_and_set(std::memory_order_acquire);
 }
 
 void CPluginWrapper::UnlockEvents()
@@ -375,9 +402,9 @@ void CPluginWrapper::AddMidiEvent(unsigned char status, unsigned char data1, uns
                                   long deltaFrames)
 {
     LockEvents();
-    VstEvents* list = pendingEvents_->list;
-    if (list->numEvents < kMaxEvents) {
-        VstMidiEvent& event = pendingEvents_->midi[static_cast<size_t>(list->numEvents)];
+    EventList::Record& list = pendingEvents_->record;
+    if (list.numEvents < kMaxEvents) {
+        VstMidiEvent& event = pendingEvents_->midi[static_cast<size_t>(list.numEvents)];
         event = VstMidiEvent {};
         event.type = kVstMidiType;
         event.byteSize = sizeof(VstMidiEvent);
@@ -386,7 +413,7 @@ void CPluginWrapper::AddMidiEvent(unsigned char status, unsigned char data1, uns
         event.midiData[1] = static_cast<char>(data1);
         event.midiData[2] = static_cast<char>(data2);
         event.midiData[3] = static_cast<char>(data3);
-        ++list->numEvents;
+        ++list.numEvents;
     }
     UnlockEvents();
 }
@@ -398,18 +425,19 @@ bool CPluginWrapper::Process(float** buffers, long frames)
         inProcess_.store(false);
         return false;
     }
-    LockEvents();
-    std::swap(processEvents_, pendingEvents_);
-    UnlockEvents();
-    if (processEvents_->list->numEvents > 0)
-        RawDispatch(effProcessEvents, 0, 0, processEvents_->list, 0.0f);
+    if (TryLockEvents()) {
+        std::swap(processEvents_, pendingEvents_);
+        UnlockEvents();
+    }
+    if (processEvents_->record.numEvents > 0)
+        RawDispatch(effProcessEvents, 0, 0, processEvents_->Published(), 0.0f);
 
     // The plug-in gets one pointer per channel it has: the caller's, then the
     // wrapper's own buffers for any channel beyond them.
     const size_t pointers = processPointers_.size();
     const bool needsOwn = pointers > static_cast<size_t>(kProcessBuffers);
     if (needsOwn && channelBuffers_.size() < pointers) {
-        processEvents_->list->numEvents = 0;
+        processEvents_->record.numEvents = 0;
         inProcess_.store(false);
         return false;
     }
@@ -420,7 +448,10 @@ bool CPluginWrapper::Process(float** buffers, long frames)
                                                                           : channelBuffers_[i].data();
         RawProcessReplacing(processPointers_.data(), std::min(piece, frames - done));
     }
-    processEvents_->list->numEvents = 0;
+    // Plug-ins take on a latency in their processing (a look-ahead sized at
+    // the first block after a resume); the effect is safe to read here.
+    SeeLatency(effect_);
+    processEvents_->record.numEvents = 0;
     inProcess_.store(false);
     return true;
 }
@@ -476,8 +507,20 @@ bool CPluginWrapper::IsSynth()
     return effect_ && (effect_->flags & effFlagsIsSynth) != 0;
 }
 
+// The plug-in writes its initialDelay as it likes, often on the render thread
+// inside its processing; the wrapper reads it whole, as an atomic word.
+void CPluginWrapper::SeeLatency(AEffect* effect)
+{
+    const VstInt32 delay = std::atomic_ref<VstInt32>(effect->initialDelay).load(std::memory_order_relaxed);
+    latency_.store(delay, std::memory_order_relaxed);
+}
+
+// The main thread may read the effect itself; the render thread gets what
+// the last processing, resume, rate change or announcement left.
 long CPluginWrapper::GetLatency()
 {
-    return effect_ ? effect_->initialDelay : 0;
+    if (effect_ && IsOnMainThread())
+        SeeLatency(effect_);
+    return latency_.load(std::memory_order_relaxed);
 }
 

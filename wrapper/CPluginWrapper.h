@@ -92,6 +92,10 @@ public:
     // The window the plug-in's editor lives in, while it is open.
     qeb::os::Window* GetEditorWindow() const { return editorWindow_; }
     bool IsEditorOpen() const { return editorOpen_; }
+    // Takes the latency the plug-in reports now (its initialDelay): after its
+    // processing, a resume or rate change, and when it announces a change.
+    // Any thread; effect is the plug-in's own record.
+    void SeeLatency(AEffect* effect);
 
     // The number of live wrappers of this bundle.
     static int32_t GetInstanceCount();
@@ -110,6 +114,7 @@ private:
     void ReleaseBundle();
     void GetText(long opcode, long index, char* text);
     void LockEvents();
+    bool TryLockEvents();
     void UnlockEvents();
     long ChannelBufferLength() const;
     void WaitWhileInProcess() const;
@@ -161,6 +166,8 @@ private:
     qeb::os::Timer visibilityTimer_;
     std::vector<std::atomic<int32_t>> parameterFlags_;
     std::atomic<int32_t> stateChange_ {0};
+    // The plug-in's latency as last seen (SeeLatency); 0 without an effect.
+    std::atomic<int32_t> latency_ {0};
     std::vector<std::vector<float>> channelBuffers_;
     std::vector<float*> processPointers_; // the array handed to the plug-in
     int32_t currentProgram_ = 0;

@@ -53,6 +53,9 @@ public:
     virtual void Click(short h, short v) = 0;
     virtual void SetEditorPort() = 0;
     virtual bool IsSynth() = 0;
+    // The plug-in's latency (its initialDelay): read from the plug-in on the
+    // main thread; elsewhere as its last processing, resume, rate change or
+    // announcement left it. 0 without an effect.
     virtual long GetLatency() = 0;
 
     // The channels a render hands Process: main 1, main 2, side chain twice.

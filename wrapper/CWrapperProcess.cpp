@@ -51,14 +51,15 @@ CWrapperProcess::CWrapperProcess()
     delayLine1.reset(new float[static_cast<size_t>(delayLength)]());
     delayLine2.reset(new float[static_cast<size_t>(delayLength)]());
 
-    ReadLatency();
+    latency.store(ReportedLatency(), std::memory_order_relaxed);
     delayWriteIndex = 0;
     delayReadIndex = static_cast<uint16_t>(delayLength - CurrentLatency());
 
     initialized.store(true);
 
-    pluginWrapper->GetStateSize(&registeredStateSize_);
-    AddChunk(kStateChunk, kStateChunkName, registeredStateSize_);
+    long stateSize = 0;
+    pluginWrapper->GetStateSize(&stateSize);
+    AddChunk(kStateChunk, kStateChunkName, stateSize);
 }
 
 CWrapperProcess::~CWrapperProcess()
@@ -79,10 +80,22 @@ CWrapperProcess::~CWrapperProcess()
     delete wrapper;
 }
 
-void CWrapperProcess::WaitForRenderToEnd() const
+void CWrapperProcess::WaitForRenderToEnd()
 {
+    // The host's calls first, then any pass reached another way.
+    StopRendering();
+    renderClosed_.store(true);
     while (inRender.load())
         std::this_thread::yield();
+}
+
+bool CWrapperProcess::EnterRender()
+{
+    inRender.store(true);
+    if (!renderClosed_.load())
+        return true;
+    inRender.store(false);
+    return false;
 }
 
 // The one place where the plug-in's parameters become host controls, in
@@ -124,15 +137,25 @@ long CWrapperProcess::SetSampleRate(long rate)
     pluginWrapper->Suspend();
     pluginWrapper->SetSampleRate(RateOrDefault(rate));
     pluginWrapper->Resume();
-    // A plug-in may take on another latency with the new rate.
-    ReadLatency();
+    // A plug-in may take on another latency with the new rate, here or at
+    // its first processing at that rate.
+    FollowLatency();
     return 0;
 }
 
-void CWrapperProcess::ReadLatency()
+long CWrapperProcess::ReportedLatency() const
 {
     const long reported = pluginWrapper ? pluginWrapper->GetLatency() : 0;
-    latency.store(std::clamp(reported, 0L, kMaxLatency), std::memory_order_relaxed);
+    return std::clamp(reported, 0L, kMaxLatency);
+}
+
+bool CWrapperProcess::FollowLatency()
+{
+    const long reported = ReportedLatency();
+    if (latency.exchange(reported, std::memory_order_relaxed) == reported)
+        return false;
+    NotifyLatencyChanged();
+    return true;
 }
 
 long CWrapperProcess::GetLatency(long* samples)
@@ -190,10 +213,20 @@ long CWrapperProcess::GetChunk(OSType code, SFicPlugInChunk* chunk)
 {
     if (code != kStateChunk)
         return CEffectProcessAS::GetChunk(code, chunk);
-    // The host made room for the size registered at construction only; the
-    // frame tells it what was written.
-    const long written = pluginWrapper->SaveState(ChunkData(chunk), registeredStateSize_);
+    // The host made room for what it was told when it asked for the size;
+    // the frame tells it what was written.
+    const long written = pluginWrapper->SaveState(ChunkData(chunk), GetChunkRoom(kStateChunk));
     chunk->fSize = static_cast<int32_t>(written + kChunkHeaderSize);
+    return 0;
+}
+
+// A plug-in's state can grow after the process was made (a file chosen, a
+// larger chunk restored): the host hears the size it has when it asks.
+long CWrapperProcess::GetChunkSize(OSType code, long* size)
+{
+    if (code != kStateChunk || !pluginWrapper)
+        return CEffectProcessAS::GetChunkSize(code, size);
+    pluginWrapper->GetStateSize(size);
     return 0;
 }
 

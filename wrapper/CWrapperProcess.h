@@ -29,6 +29,8 @@ public:
     void SetViewPort(GrafPtr port) override;
     long SetSampleRate(long rate) override;
     long GetChunk(OSType code, SFicPlugInChunk* chunk) override;
+    // For the state chunk, the plug-in's state size of the moment.
+    long GetChunkSize(OSType code, long* size) override;
     long SetChunk(OSType code, SFicPlugInChunk* chunk) override;
     long GetLatency(long* samples) override;
     void ApplyControlValue(long index) override;
@@ -80,12 +82,22 @@ protected:
     void GatherScratch(const Channels& channels, long offset, long count);
     // Hands the working channels to the plug-in; false when it did not run.
     bool ProcessScratch(long frames);
-    // Returns once no render pass is inside the process. Each concrete
-    // process calls it first in its destructor, while its render is whole.
-    void WaitForRenderToEnd() const;
-    // The latency one value for the delay lines and the host, read from the
-    // plug-in after every resume.
-    void ReadLatency();
+    // Closes the door to renders and returns once none is inside the
+    // process: a render that starts later returns at once and touches
+    // nothing that teardown frees. Each concrete process calls it first in
+    // its destructor, while its render is whole.
+    void WaitForRenderToEnd();
+    // The start of a render pass: false (and nothing to do) once the door
+    // is closed. Every pass that began ends with LeaveRender.
+    bool EnterRender();
+    void LeaveRender() { inRender.store(false); }
+    // Takes the latency the plug-in reports now as the one in use, and tells
+    // the host when it changed; answers whether it did. Called at render
+    // boundaries on the render thread, and on the main thread where the
+    // plug-in may have taken on another (rate change, before a render).
+    bool FollowLatency();
+    // The latency in use: what the delay lines trail by, what priming makes
+    // up for and what the host is told.
     long CurrentLatency() const { return latency.load(std::memory_order_relaxed); }
 
     // ---- fields, in the order the class describes them -----------------------
@@ -99,7 +111,7 @@ protected:
     std::atomic<bool> inRender {false};
     long scratchLength = 0;
     long internalBlockSize = 0;
-    // Written by the main thread, followed by the render at its next call.
+    // Taken at render boundaries and on the main thread (FollowLatency).
     std::atomic<long> latency {0};
     long delayLength = 0;
     std::unique_ptr<float[]> delayLine1;
@@ -109,6 +121,11 @@ protected:
 
 private:
     void AddParameterControls();
+    // The plug-in's latency as the delay lines can hold it.
+    long ReportedLatency() const;
 
-    long registeredStateSize_ = 0;
+    // Raised by WaitForRenderToEnd before it waits for inRender; a render
+    // raises inRender before it looks. Both sequentially consistent, so
+    // either the render sees the door closed or the wait sees the render.
+    std::atomic<bool> renderClosed_ {false};
 };

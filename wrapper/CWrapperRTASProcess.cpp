@@ -17,10 +17,11 @@ CWrapperRTASProcess::~CWrapperRTASProcess()
 
 long CWrapperRTASProcess::RenderAudio(bool bypassed)
 {
-    inRender.store(true);
+    if (!EnterRender())
+        return 0;
     const Channels channels = SelectChannels();
     const long n = channels.count;
-    FollowLatency();
+    TakeLatency();
     for (long offset = 0; offset < n; offset += internalBlockSize) {
         const long k = std::min(internalBlockSize, n - offset);
         GatherScratch(channels, offset, k);
@@ -43,13 +44,17 @@ long CWrapperRTASProcess::RenderAudio(bool bypassed)
             ReadDelay(channels, offset, k);
         }
     }
+    // A latency the plug-in took on in these blocks holds from the next call
+    // on, and the host hears of it before it makes that call.
+    TakeLatency();
     SetConnectionCounts(n);
-    inRender.store(false);
+    LeaveRender();
     return n;
 }
 
-void CWrapperRTASProcess::FollowLatency()
+void CWrapperRTASProcess::TakeLatency()
 {
+    FollowLatency();
     const long wanted = CurrentLatency();
     if (wanted == delayedBy_)
         return;

@@ -16,8 +16,10 @@ public:
     long RenderAudio(bool bypassed) override;
 
 private:
-    // Moves the read index when the latency changed since the last call.
-    void FollowLatency();
+    // At a render boundary: takes the plug-in's latency (FollowLatency) and
+    // moves the read index when the latency in use changed, so that the
+    // bypassed output stays lined up with the processed one.
+    void TakeLatency();
     // The block from the working channels into the delay lines; the block
     // it delays stays readable until the next write.
     void WriteDelay(long count);

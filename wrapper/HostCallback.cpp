@@ -112,6 +112,13 @@ VstIntPtr VSTCALLBACK HostCallback(AEffect* effect, VstInt32 opcode, VstInt32 in
         return 0;
     case audioMasterVendorSpecific:
         return 1;
+    case audioMasterIOChanged:
+        // The plug-in announces new properties; the wrapper follows its
+        // latency (the process takes it at its next render boundary). The
+        // answer stays 0: other input and output changes are not taken.
+        if (wrapper)
+            wrapper->SeeLatency(effect);
+        return 0;
     case audioMasterCanDo:
         return CanDo(static_cast<const char*>(ptr));
     case audioMasterUpdateDisplay:

@@ -34,7 +34,17 @@ std::string CodeText(OSType code)
 
 // ---- Instance -----------------------------------------------------------------
 
-Instance::Instance(IEffectProcess* process) : process_(process) {}
+Instance::Instance(IEffectProcess* process, DplHost* host) : process_(process), host_(host) {}
+
+long Instance::Latency()
+{
+    const long notices = host_ ? host_->LatencyNotices() : 0;
+    if (notices != latencyNoticesSeen_) {
+        latencyNoticesSeen_ = notices;
+        process_->HostGetLatency(&latency_);
+    }
+    return latency_;
+}
 
 Instance::~Instance()
 {
@@ -143,7 +153,8 @@ int32_t Instance::RestoreChunk(OSType code, std::vector<unsigned char> chunk)
 std::vector<std::vector<float>> Instance::RenderCalls(const std::vector<std::vector<float>>& signal,
                                                       const std::vector<long>& callSizes,
                                                       const std::vector<bool>& bypass,
-                                                      const std::vector<float>* sideChain)
+                                                      const std::vector<float>* sideChain,
+                                                      std::vector<CallRecord>* calls)
 {
     const size_t length = signal.empty() ? 0 : signal[0].size();
     std::vector<std::vector<float>> result(outputs_.size());
@@ -152,8 +163,11 @@ std::vector<std::vector<float>> Instance::RenderCalls(const std::vector<std::vec
     for (size_t call = 0; position < length && !callSizes.empty(); ++call) {
         const auto size = static_cast<size_t>(std::max(callSizes[call % callSizes.size()], 0L));
         const size_t frames = std::min(size, length - position);
+        const bool bypassed = !bypass.empty() && bypass[call % bypass.size()];
         if (!bypass.empty() && bypassControl > 0)
-            SetControl(bypassControl, bypass[call % bypass.size()] ? 1 : 0);
+            SetControl(bypassControl, bypassed ? 1 : 0);
+        if (calls)
+            calls->push_back({static_cast<long>(position), static_cast<long>(frames), bypassed, Latency()});
         std::vector<std::vector<float>> slice(signal.size());
         for (size_t c = 0; c < signal.size(); ++c)
             slice[c].assign(signal[c].begin() + static_cast<long>(position),
@@ -210,6 +224,7 @@ Instance::OfflineRender Instance::RenderOffline(const std::vector<std::vector<fl
         written += kept;
     }
     render.complete = written == length;
+    render.latency = Latency();
     return render;
 }
 
@@ -370,7 +385,7 @@ Instance* DplHost::Instantiate(long typeIndex, Connections connections, int32_t*
         *code = result;
     if (result != kPlugInNoErr || !process)
         return nullptr;
-    std::unique_ptr<Instance> instance(new Instance(process));
+    std::unique_ptr<Instance> instance(new Instance(process, this));
     const bool stereo = connections == Connections::Stereo || connections == Connections::StereoWithSideChain;
     instance->inputs_.resize(stereo ? 2 : 1);
     instance->outputs_.resize(stereo ? 2 : 1);
@@ -424,6 +439,11 @@ bool DplHost::AutomateControl(IEffectProcess* process, long index, int32_t value
         return false;
     process->HostSetControlValue(index, value);
     return true;
+}
+
+void DplHost::LatencyChanged(IEffectProcess*)
+{
+    latencyNotices_.fetch_add(1);
 }
 
 void DplHost::RunEvents()

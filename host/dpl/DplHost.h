@@ -85,13 +85,28 @@ public:
     std::vector<unsigned char> SaveChunk(OSType code) const;
     int32_t RestoreChunk(OSType code, std::vector<unsigned char> chunk);
 
+    // One call of RenderCalls: where it starts in the signal, its size, its
+    // master bypass, and the latency the process answered before it (asked
+    // at the start and again after every call that told the host of a
+    // change).
+    struct CallRecord
+    {
+        long start = 0;
+        long frames = 0;
+        bool bypassed = false;
+        long latency = 0;
+    };
     // Real time: the whole signal in host calls of callSizes (taken in turn,
     // over again), the master bypass set before call i to bypass[i] (taken in
     // turn; left alone when empty). Answers the outputs, call after call.
     std::vector<std::vector<float>> RenderCalls(const std::vector<std::vector<float>>& signal,
                                                 const std::vector<long>& callSizes,
                                                 const std::vector<bool>& bypass = {},
-                                                const std::vector<float>* sideChain = nullptr);
+                                                const std::vector<float>* sideChain = nullptr,
+                                                std::vector<CallRecord>* calls = nullptr);
+    // The latency the process answers, asked again only when the host was
+    // told of a change since the last look (or never looked).
+    long Latency();
 
     // Offline: PrepareRender, then per pass MapOutputPosition, the pass's
     // input from the answered source position (silence past the source's
@@ -102,15 +117,19 @@ public:
         std::vector<std::vector<float>> outputs;
         long passes = 0;
         bool complete = false;
+        long latency = 0; // answered after the render
     };
     OfflineRender RenderOffline(const std::vector<std::vector<float>>& source, long passSize,
                                 const std::vector<float>* sideChain = nullptr);
 
 private:
     friend class DplHost;
-    explicit Instance(IEffectProcess* process);
+    Instance(IEffectProcess* process, DplHost* host);
 
     IEffectProcess* process_;
+    DplHost* host_;
+    long latency_ = 0;
+    long latencyNoticesSeen_ = -1; // never looked
     std::vector<std::vector<float>> inputs_;
     std::vector<std::vector<float>> outputs_;
     std::vector<float> sideChain_;
@@ -157,6 +176,8 @@ public:
     std::vector<AutomationEntry> AutomationLog() const;
     void ClearAutomationLog();
     void SetEventHook(std::function<void()> hook) { eventHook_ = std::move(hook); }
+    // How often a process told the host its latency changed.
+    long LatencyNotices() const { return latencyNotices_.load(); }
     int RunEventsCount() const { return runEventsCount_; }
     // Idle to every instance, then the event hook.
     void PumpIdle();
@@ -167,6 +188,8 @@ public:
     int32_t GetSampleRate() override { return sampleRate_; }
     bool AutomateControl(IEffectProcess* process, long index, int32_t value) override;
     void RunEvents() override;
+    // On whatever thread the process tells it: only counted here.
+    void LatencyChanged(IEffectProcess* process) override;
 
 private:
     void* handle_ = nullptr;
@@ -183,6 +206,7 @@ private:
     std::vector<AutomationEntry> automationLog_;
     std::function<void()> eventHook_;
     int runEventsCount_ = 0;
+    std::atomic<long> latencyNotices_ {0};
 };
 
 // A real-time render thread: host calls of callSize samples of a fixed test

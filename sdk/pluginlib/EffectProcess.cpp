@@ -10,8 +10,11 @@
 #include "ByteOrder.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -67,6 +70,12 @@ long CProcess::GetLatency(long* samples)
     if (samples)
         *samples = 0;
     return 1;
+}
+
+void CProcess::NotifyLatencyChanged()
+{
+    if (auto* host = GetPlugInHost())
+        host->LatencyChanged(this);
 }
 
 long CProcess::SetSampleRate(long rate)
@@ -138,6 +147,31 @@ const CProcess::ChunkInfo* CProcess::FindChunk(OSType code) const
         if (chunk.code == code)
             return &chunk;
     return nullptr;
+}
+
+CProcess::ChunkInfo* CProcess::FindChunk(OSType code)
+{
+    return const_cast<ChunkInfo*>(std::as_const(*this).FindChunk(code));
+}
+
+long CProcess::GetChunkSize(OSType code, long* size)
+{
+    const ChunkInfo* info = FindChunk(code);
+    if (!info)
+        return kPlugInErrNoSuchChunk;
+    if (size)
+        *size = info->size;
+    return kPlugInNoErr;
+}
+
+long CProcess::GetChunkRoom(OSType code) const
+{
+    if (code == kControlSettingsChunk)
+        return ControlSettingsSize();
+    const ChunkInfo* info = FindChunk(code);
+    if (!info)
+        return 0;
+    return info->told >= 0 ? info->told : info->size;
 }
 
 long CProcess::ControlSettingsSize() const
@@ -327,14 +361,22 @@ int32_t CProcess::HostGetChunkInfo(long index, OSType* code, char* name, long ma
     return kPlugInNoErr;
 }
 
+// A process's state may grow after it added its chunk: the host is told the
+// size of the moment, and that is the room its record then offers GetChunk.
 int32_t CProcess::HostGetChunkSize(OSType code, long* size)
 {
     long dataSize = 0;
     if (code == kControlSettingsChunk)
         dataSize = ControlSettingsSize();
-    else if (const ChunkInfo* info = FindChunk(code))
-        dataSize = info->size;
-    else
+    else if (ChunkInfo* info = FindChunk(code)) {
+        CGroupLockScope lock;
+        const int32_t error = Guarded([&] { return static_cast<int32_t>(GetChunkSize(code, &dataSize)); });
+        if (error != kPlugInNoErr)
+            return error;
+        // The header's size word is 32-bit.
+        dataSize = std::clamp(dataSize, 0L, static_cast<long>(INT32_MAX) - kChunkHeaderSize);
+        info->told = dataSize;
+    } else
         return kPlugInErrNoSuchChunk;
     if (size)
         *size = kChunkHeaderSize + dataSize;
@@ -343,13 +385,12 @@ int32_t CProcess::HostGetChunkSize(OSType code, long* size)
 
 int32_t CProcess::HostGetChunk(OSType code, SFicPlugInChunk* chunk)
 {
-    long total = 0;
     if (!chunk)
         return kPlugInErrBadChunk;
-    if (const int32_t error = HostGetChunkSize(code, &total); error != kPlugInNoErr)
-        return error;
+    if (code != kControlSettingsChunk && !FindChunk(code))
+        return kPlugInErrNoSuchChunk;
     CGroupLockScope lock;
-    FillChunkHeader(code, total - kChunkHeaderSize, chunk);
+    FillChunkHeader(code, GetChunkRoom(code), chunk);
     return Guarded([&] { return static_cast<int32_t>(GetChunk(code, chunk)); });
 }
 
@@ -496,6 +537,12 @@ int32_t CEffectProcessAS::HostRender(long frames, long* produced)
     }
     long done = 0;
     hostRenders_.fetch_add(1);
+    if (renderingStopped_.load()) {
+        hostRenders_.fetch_sub(1);
+        if (produced)
+            *produced = 0;
+        return kPlugInNoErr;
+    }
     const int32_t error = Guarded([&] {
         done = RenderPieces(frames, std::max(pieceSize, 1L));
         return static_cast<int32_t>(kPlugInNoErr);
@@ -517,10 +564,16 @@ int32_t CEffectProcessAS::HostMapOutputPosition(short channel, long position, lo
     return Guarded([&] { return static_cast<int32_t>(MapOutputPosition(channel, position, sourcePosition)); });
 }
 
-int32_t CEffectProcessAS::HostRelease()
+void CEffectProcessAS::StopRendering()
 {
+    renderingStopped_.store(true);
     while (hostRenders_.load() != 0)
         std::this_thread::yield();
+}
+
+int32_t CEffectProcessAS::HostRelease()
+{
+    StopRendering();
     CGroupLockScope lock;
     if (gProcessGroup)
         gProcessGroup->DeleteProcess(this);

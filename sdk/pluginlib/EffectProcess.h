@@ -37,9 +37,15 @@ public:
     virtual long MouseDown(EventRecord* event);
     // 1 and 0 samples: the process reports no latency of its own.
     virtual long GetLatency(long* samples);
+    // Tells the host that GetLatency answers another value now; any thread,
+    // the render thread included (the host only takes note).
+    void NotifyLatencyChanged();
     virtual long SetSampleRate(long rate);
     virtual long GetChunk(OSType code, SFicPlugInChunk* chunk);
     virtual long SetChunk(OSType code, SFicPlugInChunk* chunk);
+    // The data bytes the process's chunk needs now, asked whenever the host
+    // asks for its size; the default is the size it was added with.
+    virtual long GetChunkSize(OSType code, long* size);
     // Follows every change of a control's value; the master bypass is the
     // library's own and needs nothing here.
     virtual void ApplyControlValue(long index);
@@ -64,6 +70,9 @@ public:
     // ---- chunks -------------------------------------------------------------
     // size: data bytes; the host is told size + the header.
     void AddChunk(OSType code, const char* name, long size);
+    // The data bytes a host's chunk record offers GetChunk: what the host
+    // was last told for the code, the added size until it asked.
+    long GetChunkRoom(OSType code) const;
 
     // The library's own chunk: every control's value.
     static constexpr OSType kControlSettingsChunk = FourCC("elck");
@@ -100,8 +109,10 @@ private:
         OSType code;
         std::string name;
         long size;
+        long told = -1; // data bytes last answered to the host; -1 before
     };
     const ChunkInfo* FindChunk(OSType code) const;
+    ChunkInfo* FindChunk(OSType code);
     long ControlSettingsSize() const;
 
     long sampleRate_ = 0;
@@ -186,6 +197,11 @@ public:
 
 protected:
     void ForgetSideChainConnection(int32_t index) override;
+    // Closes the door to host render calls and returns once none is inside:
+    // a call that comes later returns at once, producing nothing, without
+    // reaching RenderAudio. A concrete process calls it first in its
+    // destructor, while its RenderAudio is whole.
+    void StopRendering();
 
 private:
     // Real-time calls come in pieces of 32 samples unless the host's DAE
@@ -206,6 +222,10 @@ private:
     // Host render calls under way: a call runs RenderAudio once per piece,
     // so the process may go only once the whole call is over.
     std::atomic<int> hostRenders_ {0};
+    // Raised before the wait for hostRenders_; a render raises its count
+    // before it looks. Both sequentially consistent, so either the render
+    // sees the door closed or the wait sees the render.
+    std::atomic<bool> renderingStopped_ {false};
 };
 
 // Sets the process up from its type once it is built (ConfigureStems), for

@@ -28,6 +28,11 @@ public:
     virtual bool AutomateControl(IEffectProcess* process, long index, int32_t value) = 0;
     // Lets the host run its pending events (idle, timers, user input).
     virtual void RunEvents() = 0;
+    // The process's latency changed: its HostGetLatency answers another
+    // value now. May come on the render thread: the host takes note, returns
+    // at once and asks again from its own thread. A host that compensates
+    // no latency needs nothing here.
+    virtual void LatencyChanged(IEffectProcess* process) { (void)process; }
 
 protected:
     ~HostServices() = default;

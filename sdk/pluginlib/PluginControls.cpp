@@ -11,7 +11,7 @@ CPluginControl::~CPluginControl() = default;
 
 void CPluginControl::StoreValue(int32_t value)
 {
-    value_ = value;
+    value_.store(value, std::memory_order_relaxed);
 }
 
 CPluginControl_Continuous::CPluginControl_Continuous(long id, const char* names, double min, double max,

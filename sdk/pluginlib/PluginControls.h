@@ -5,6 +5,7 @@
 
 #include "ControlValue.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -18,7 +19,11 @@ public:
     const std::string& GetNames() const { return names_; }
     bool IsAutomatable() const { return automatable_; }
 
-    int32_t GetValue() const { return value_; }
+    // The value is the one field of a control that threads share: the render
+    // thread reads the master bypass and sets controls from automation while
+    // the main thread sets them for the host. No other data travels with a
+    // value, so each access is a relaxed atomic one.
+    int32_t GetValue() const { return value_.load(std::memory_order_relaxed); }
     // Stores a value without telling anyone; the process's SetControlValue is
     // the road that reaches the effect.
     virtual void StoreValue(int32_t value);
@@ -32,7 +37,7 @@ private:
     long id_;
     std::string names_;
     bool automatable_;
-    int32_t value_ = 0;
+    std::atomic<int32_t> value_ {0};
 };
 
 // A control over a range of doubles, shown with a number of digits, a unit

@@ -1,4 +1,5 @@
 #include "WrapperTestSupport.h"
+#include "DAE.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,21 @@ int64_t HostedMock::AnnouncedBlockSize() const
         if (call.kind == MockCall::Dispatch && call.opcode == effSetBlockSize)
             size = call.value;
     return size;
+}
+
+ProcessByHand::ProcessByHand()
+{
+    bundle.PlaceHosted(QEB_MOCK_VST);
+    SetProductRow(1);
+    SetPlugInBundleFolder(bundle.Folder().string());
+    process = std::make_unique<CWrapperRTASProcess>();
+    SetUpProcessFromType(process.get());
+}
+
+ProcessByHand::~ProcessByHand()
+{
+    process.reset();
+    SetPlugInBundleFolder("");
 }
 
 } // namespace wrappertest

@@ -4,6 +4,7 @@
 
 #include "CPluginWrapperCallback.h"
 #include "CPluginWrapperInterface.h"
+#include "CWrapperRTASProcess.h"
 #include "DplHost.h"
 #include "MockVst.h"
 #include "Products.h"
@@ -161,6 +162,23 @@ public:
     MockVst mock;
     TempBundle bundle;
     dpl::DplHost host;
+};
+
+// A real-time process of the Qeb Brightwick2 build made without a host, over
+// the mock (configure the mock first), to hold its loader by hand. The
+// bundle folder is this object's while it lives.
+class ProcessByHand
+{
+public:
+    ProcessByHand();
+    ~ProcessByHand();
+    ProcessByHand(const ProcessByHand&) = delete;
+    ProcessByHand& operator=(const ProcessByHand&) = delete;
+
+    CWrapperRTASProcess* operator->() const { return process.get(); }
+
+    TempBundle bundle {"Qeb Brightwick2"};
+    std::unique_ptr<CWrapperRTASProcess> process;
 };
 
 } // namespace wrappertest

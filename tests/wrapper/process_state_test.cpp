@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -70,7 +71,7 @@ TEST(ProcessState, TheParameterFormFillsA224ByteFrame)
     EXPECT_EQ(second->SaveChunk(kStateChunk), chunk);
 }
 
-TEST(ProcessState, TheChunkFormIsAskedForOncePerSave)
+TEST(ProcessState, TheChunkFormIsAskedForOncePerHostRequest)
 {
     HostedMock hosted;
     hosted.mock->flags |= effFlagsProgramChunks;
@@ -78,27 +79,70 @@ TEST(ProcessState, TheChunkFormIsAskedForOncePerSave)
     dpl::Instance* instance = hosted.Make(kRealTimeStereo, dpl::Connections::Stereo);
     ASSERT_NE(instance, nullptr);
     hosted.mock->calls.clear();
+    // The size request and the save each ask the plug-in once.
     const auto chunk = instance->SaveChunk(kStateChunk);
     EXPECT_EQ(FrameSize(chunk), 56 + 13);
     EXPECT_EQ(Data(chunk), (std::vector<unsigned char> {'A', 'B', 'C', 'D', 'E', 0, 0, 0x30, 0, 0, 0, 0x30, 0}));
     const auto opcodes = hosted.mock->DispatchOpcodes();
-    EXPECT_EQ(std::count(opcodes.begin(), opcodes.end(), effGetChunk), 1);
+    EXPECT_EQ(std::count(opcodes.begin(), opcodes.end(), effGetChunk), 2);
 }
 
-TEST(ProcessState, AChunkThatGrewSinceTheProcessWasMadeIsSavedEmpty)
+// A plug-in whose state grows after the process was made (a file chosen, a
+// larger state restored) keeps every byte, on the first save and the next.
+TEST(ProcessState, AStateThatGrewSinceTheProcessWasMadeIsSavedWhole)
+{
+    HostedMock hosted;
+    hosted.mock->flags |= effFlagsProgramChunks;
+    hosted.mock->chunk = {'A', 'B', 'C', 'D', 'E'};
+    dpl::Instance* first = hosted.Make(kRealTimeStereo, dpl::Connections::Stereo);
+    dpl::Instance* second = hosted.Make(kRealTimeStereo, dpl::Connections::Stereo);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    std::vector<unsigned char> grown(609);
+    for (size_t i = 0; i < grown.size(); ++i)
+        grown[i] = static_cast<unsigned char>(i * 7 + 1);
+    hosted.mock->effects[0]->chunk = grown;
+
+    long size = 0;
+    ASSERT_EQ(first->Process()->HostGetChunkSize(kStateChunk, &size), kPlugInNoErr);
+    EXPECT_EQ(size, 56 + 609 + 8);
+    const auto saved = first->SaveChunk(kStateChunk);
+    ASSERT_EQ(saved.size(), 56u + 609u + 8u);
+    EXPECT_EQ(FrameSize(saved), 56 + 609 + 8);
+    EXPECT_TRUE(std::equal(grown.begin(), grown.end(), saved.begin() + kChunkHeaderSize));
+
+    // Restored into an instance made with the 5-byte state, and saved twice.
+    ASSERT_EQ(second->RestoreChunk(kStateChunk, saved), kPlugInNoErr);
+    EXPECT_EQ(hosted.mock->effects[1]->chunk, grown);
+    EXPECT_EQ(second->SaveChunk(kStateChunk), saved);
+    EXPECT_EQ(second->SaveChunk(kStateChunk), saved);
+}
+
+// Only a record with less room than the state needs (the state grew between
+// the host's size request and its save) gets the empty state, with a line.
+TEST(ProcessState, AStateThatOutgrewTheRoomTheHostOffersIsSavedEmpty)
 {
     HostedMock hosted;
     hosted.mock->flags |= effFlagsProgramChunks;
     hosted.mock->chunk = {'A', 'B', 'C', 'D', 'E'};
     dpl::Instance* instance = hosted.Make(kRealTimeStereo, dpl::Connections::Stereo);
     ASSERT_NE(instance, nullptr);
+    long size = 0;
+    ASSERT_EQ(instance->Process()->HostGetChunkSize(kStateChunk, &size), kPlugInNoErr);
+    ASSERT_EQ(size, 56 + 13);
     hosted.mock->effects[0]->chunk.assign(40, 'x');
+    std::vector<unsigned char> chunk(static_cast<size_t>(size), 0xEE);
     qeb::os::StandardErrorCapture capture;
-    const auto chunk = instance->SaveChunk(kStateChunk);
+    ASSERT_EQ(instance->Process()->HostGetChunk(kStateChunk, reinterpret_cast<SFicPlugInChunk*>(chunk.data())),
+              kPlugInNoErr);
     EXPECT_EQ(FrameSize(chunk), 56 + 8);
-    EXPECT_EQ(Data(chunk), std::vector<unsigned char>(8, 0));
+    EXPECT_EQ(std::vector<unsigned char>(chunk.begin() + kChunkHeaderSize, chunk.begin() + kChunkHeaderSize + 8),
+              std::vector<unsigned char>(8, 0));
+    // Nothing past the room was written.
+    EXPECT_TRUE(std::all_of(chunk.begin() + kChunkHeaderSize + 8, chunk.end(), [](unsigned char c) { return c == 0xEE; }));
     EXPECT_NE(capture.Text().find("saved empty"), std::string::npos);
     // ...and restoring that frame leaves the plug-in's chunk alone.
+    chunk.resize(56 + 8);
     EXPECT_EQ(instance->RestoreChunk(kStateChunk, chunk), kPlugInNoErr);
     EXPECT_EQ(hosted.mock->effects[0]->chunk, std::vector<unsigned char>(40, 'x'));
 }

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <optional>
 
 namespace {
@@ -21,10 +24,84 @@ using Bytes = std::vector<unsigned char>;
 extern "C" void __lsan_disable() __attribute__((weak));
 extern "C" void __lsan_enable() __attribute__((weak));
 
-std::filesystem::path LspPlugin()
+std::filesystem::path LspPlugin(const std::string& name = "compressor-stereo")
 {
-    const std::filesystem::path path = "/usr/lib/vst/lsp-plugins/compressor-stereo.so";
+    const std::filesystem::path path = "/usr/lib/vst/lsp-plugins/" + name + ".so";
     return std::filesystem::exists(path) ? path : std::filesystem::path {};
+}
+
+uint32_t BigEndianAt(const Bytes& bytes, size_t at)
+{
+    return (static_cast<uint32_t>(bytes[at]) << 24) | (static_cast<uint32_t>(bytes[at + 1]) << 16) |
+           (static_cast<uint32_t>(bytes[at + 2]) << 8) | bytes[at + 3];
+}
+
+void PutBigEndian(Bytes& bytes, size_t at, uint32_t word)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<size_t>(i)] = static_cast<unsigned char>(word >> (24 - 8 * i));
+}
+
+// A mono impulse response of 64 samples, 16-bit at 44100 Hz.
+void WriteImpulseFile(const std::filesystem::path& path)
+{
+    Bytes data;
+    for (int i = 0; i < 64; ++i) {
+        const auto sample = static_cast<int16_t>(32767.0 * std::pow(0.9, i));
+        data.push_back(static_cast<unsigned char>(sample & 0xFF));
+        data.push_back(static_cast<unsigned char>((sample >> 8) & 0xFF));
+    }
+    const auto le32 = [](Bytes& out, uint32_t word) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<unsigned char>(word >> (8 * i)));
+    };
+    const auto le16 = [](Bytes& out, uint16_t word) {
+        out.push_back(static_cast<unsigned char>(word & 0xFF));
+        out.push_back(static_cast<unsigned char>(word >> 8));
+    };
+    Bytes wav {'R', 'I', 'F', 'F'};
+    le32(wav, static_cast<uint32_t>(36 + data.size()));
+    for (char c : std::string("WAVEfmt "))
+        wav.push_back(static_cast<unsigned char>(c));
+    le32(wav, 16);
+    le16(wav, 1);
+    le16(wav, 1);
+    le32(wav, 44100);
+    le32(wav, 44100 * 2);
+    le16(wav, 2);
+    le16(wav, 16);
+    for (char c : std::string("data"))
+        wav.push_back(static_cast<unsigned char>(c));
+    le32(wav, static_cast<uint32_t>(data.size()));
+    wav.insert(wav.end(), data.begin(), data.end());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+}
+
+// The impulse-responses plug-in keeps its file name in its chunk: a bank
+// record ("CcnK" ... "FBCh", its chunk's size at 156) holding the plug-in's
+// own block ("LSPU" and its size) of named values, each a 32-bit size and a
+// terminated name; the file's is "ifn" with a text. Answers the chunk with
+// the file chosen, or nothing where the layout is not the one known.
+Bytes ChooseImpulseFile(Bytes chunk, const std::string& file)
+{
+    const std::string empty("\0\0\0\x05ifn\0\0", 9);
+    const auto at = std::search(chunk.begin(), chunk.end(), empty.begin(), empty.end());
+    const auto tag = [&](size_t offset, const char* text) {
+        return chunk.size() > offset + 4 && std::equal(text, text + 4, chunk.begin() + static_cast<long>(offset));
+    };
+    if (at == chunk.end() || !tag(0, "CcnK") || !tag(8, "FBCh") || !tag(160, "LSPU"))
+        return {};
+    std::string record("\0\0\0\0ifn\0", 8);
+    record += file;
+    record.push_back('\0');
+    const auto grown = static_cast<uint32_t>(file.size());
+    const auto offset = at - chunk.begin();
+    chunk.erase(at, at + static_cast<long>(empty.size()));
+    chunk.insert(chunk.begin() + offset, record.begin(), record.end());
+    PutBigEndian(chunk, static_cast<size_t>(offset), static_cast<uint32_t>(record.size() - 4));
+    for (size_t size : {size_t {4}, size_t {156}, size_t {164}})
+        PutBigEndian(chunk, size, BigEndianAt(chunk, size) + grown);
+    return chunk;
 }
 
 class RealStateTest : public ::testing::Test
@@ -194,6 +271,61 @@ TEST_F(RealStateTest, AnLspPluginsChunkRoundTrips)
         GTEST_SKIP() << "lsp-plugins-vst is not installed (compressor-stereo.so not found)";
     Host(plugin);
     ExpectRoundTrip(false);
+}
+
+// A state that grows after the process was made: the impulse-responses
+// plug-in registers its fresh state, then takes a file name; the host hears
+// the larger size, and both saves keep every byte.
+TEST_F(RealStateTest, AnLspStateThatGrewWithAFileKeepsEveryByteOnTheSecondSave)
+{
+    const auto plugin = LspPlugin("impulse-responses-mono");
+    if (plugin.empty())
+        GTEST_SKIP() << "lsp-plugins-vst is not installed (impulse-responses-mono.so not found)";
+    LeaksAreThePluginsOwn();
+    const std::string file = (bundle.Folder() / "impulse.wav").string();
+    WriteImpulseFile(file);
+    bundle.PlaceWrapper(wrappertest::BuildModule("Qeb Brightwick2"));
+    bundle.PlaceHosted(plugin);
+    dpl::DplHost host;
+    ASSERT_EQ(host.Open(bundle.Folder().string()), kPlugInNoErr) << host.LoadError();
+    constexpr OSType kStateChunk = FourCC("All ");
+    constexpr long kMono = 0;
+    dpl::Instance* first = host.Instantiate(kMono, dpl::Connections::Mono);
+    dpl::Instance* second = host.Instantiate(kMono, dpl::Connections::Mono);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const std::vector<std::vector<float>> silence {std::vector<float>(512, 0.0f)};
+    // The plug-in takes a chunk over at its next processing.
+    const auto run = [&](dpl::Instance& instance) {
+        for (int call = 0; call < 4; ++call)
+            instance.Render(silence, 512);
+    };
+
+    const Bytes fresh = first->SaveChunk(kStateChunk);
+    ASSERT_GT(fresh.size(), 56u + 8u);
+    const Bytes plugins(fresh.begin() + 56, fresh.end() - 8);
+    const Bytes withFile = ChooseImpulseFile(plugins, file);
+    if (withFile.empty())
+        GTEST_SKIP() << "this lsp-plugins-vst keeps its chunk in a layout the test does not know";
+    Bytes frame(fresh.begin(), fresh.begin() + 56);
+    frame.insert(frame.end(), withFile.begin(), withFile.end());
+    frame.insert(frame.end(), fresh.end() - 8, fresh.end());
+    ASSERT_EQ(first->RestoreChunk(kStateChunk, frame), kPlugInNoErr);
+    run(*first);
+
+    long size = 0;
+    ASSERT_EQ(first->Process()->HostGetChunkSize(kStateChunk, &size), kPlugInNoErr);
+    EXPECT_EQ(size, static_cast<long>(fresh.size() + file.size()));
+    const Bytes saved = first->SaveChunk(kStateChunk);
+    ASSERT_EQ(saved.size(), static_cast<size_t>(size));
+    EXPECT_NE(std::search(saved.begin(), saved.end(), file.begin(), file.end()), saved.end());
+    EXPECT_EQ(first->SaveChunk(kStateChunk), saved);
+
+    // Into an instance made with the fresh, smaller state, and saved again.
+    ASSERT_EQ(second->RestoreChunk(kStateChunk, saved), kPlugInNoErr);
+    run(*second);
+    EXPECT_EQ(second->SaveChunk(kStateChunk), saved);
+    host.Close();
 }
 
 } // namespace

@@ -145,12 +145,7 @@ TEST(HeldPlugin, WhileThePluginIsSuspendedTheRenderCarriesTheDelayLine)
     // The plug-in halves its input and reports a latency.
     wrappertest::MockVst mock;
     mock->latency = kLatency;
-    wrappertest::TempBundle bundle("Qeb Brightwick2");
-    bundle.PlaceHosted(QEB_MOCK_VST);
-    wrappertest::SetProductRow(1);
-    SetPlugInBundleFolder(bundle.Folder().string());
-    auto process = std::make_unique<CWrapperRTASProcess>();
-    SetUpProcessFromType(process.get());
+    wrappertest::ProcessByHand process;
     EXPECT_EQ(process->GetDelayWriteIndex(), 0);
     EXPECT_EQ(process->GetDelayReadIndex(), 65436);
 
@@ -183,8 +178,6 @@ TEST(HeldPlugin, WhileThePluginIsSuspendedTheRenderCarriesTheDelayLine)
         const bool held = i >= 10 * kCallSize && i < 20 * kCallSize;
         ASSERT_EQ(out[i], held ? in[i - kLatency] : in[i] * 0.5f) << i;
     }
-    process.reset();
-    SetPlugInBundleFolder("");
 }
 
 } // namespace

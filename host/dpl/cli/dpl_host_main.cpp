@@ -28,8 +28,8 @@ int Usage()
                  "usage: dpl-host BUNDLE.dpm [--type N] [--side-chain] [--rate HZ] [--quantum SAMPLES]\n"
                  "                [--set CONTROL=VALUE]... [--render FRAMES] [--idle COUNT]\n"
                  "                [--save-chunk FILE] [--restore-chunk FILE] [--editor SECONDS]\n"
-                 "                [--calls N,N,...] [--bypass 0,1,...] [--passes SAMPLES]\n"
-                 "  --render FRAMES   a 440 Hz test tone through the instance; real-time types take it\n"
+                 "                [--calls N,N,...] [--bypass 0,1,...] [--passes SAMPLES] [--amplitude A]\n"
+                 "  --render FRAMES   a 440 Hz test tone (peak A, 0.5) through the instance; real-time types take it\n"
                  "                    in host calls of --calls sizes (in turn) with the master bypass\n"
                  "                    of --bypass per call, the AudioSuite type as an offline region\n"
                  "                    rendered in passes of --passes samples (4096)\n"
@@ -94,16 +94,48 @@ std::vector<long> NumberList(const std::string& text)
     return numbers;
 }
 
-// Samples of output that equal the input latency samples earlier (silence
+// Whether output sample i equals the input latency samples earlier (silence
 // before the input starts).
+bool IsDelayedInput(const std::vector<float>& input, const std::vector<float>& output, size_t i, long latency)
+{
+    const long from = static_cast<long>(i) - latency;
+    return output[i] == (from >= 0 && from < static_cast<long>(input.size()) ? input[static_cast<size_t>(from)] : 0.0f);
+}
+
 long DelayedMatches(const std::vector<float>& input, const std::vector<float>& output, long latency)
 {
     long matches = 0;
-    for (size_t i = 0; i < output.size(); ++i) {
-        const long from = static_cast<long>(i) - latency;
-        matches += output[i] == (from >= 0 && from < static_cast<long>(input.size()) ? input[static_cast<size_t>(from)] : 0.0f);
-    }
+    for (size_t i = 0; i < output.size(); ++i)
+        matches += IsDelayedInput(input, output, i, latency);
     return matches;
+}
+
+// The latency as the host heard of its changes, and the bypassed calls'
+// output against the input delayed by the latency in use in each.
+void ShowCalls(const std::vector<dpl::Instance::CallRecord>& calls, const std::vector<float>& input,
+               const std::vector<float>& output)
+{
+    long shown = calls.empty() ? 0 : calls.front().latency;
+    long bypassed = 0;
+    long matches = 0;
+    for (size_t call = 0; call < calls.size(); ++call) {
+        const auto& record = calls[call];
+        if (record.latency != shown)
+            std::printf("latency %ld from call %zu (sample %ld)\n", record.latency, call, record.start);
+        shown = record.latency;
+        if (!record.bypassed)
+            continue;
+        for (long i = 0; i < record.frames; ++i) {
+            const auto at = static_cast<size_t>(record.start + i);
+            if (at < output.size()) {
+                ++bypassed;
+                matches += IsDelayedInput(input, output, at, record.latency);
+            }
+        }
+    }
+    if (bypassed > 0)
+        std::printf("bypassed output 0 equals the input delayed by the latency in use in %ld of %ld samples\n",
+                    matches, bypassed);
 }
 
 int ShowEditor(dpl::DplHost& host, dpl::Instance& instance, const std::string& name, double seconds)
@@ -145,6 +177,7 @@ int main(int argc, char** argv)
     std::vector<long> callSizes;
     std::vector<bool> bypass;
     long passSize = 4096;
+    double amplitude = 0.5;
     double editorSeconds = -1.0;
     dpl::DplHost host;
     for (int i = 2; i < argc; ++i) {
@@ -177,6 +210,8 @@ int main(int argc, char** argv)
                 bypass.push_back(value != 0);
         } else if (option == "--passes" && hasValue)
             passSize = std::strtol(argv[++i], nullptr, 10);
+        else if (option == "--amplitude" && hasValue)
+            amplitude = std::strtod(argv[++i], nullptr);
         else if (option == "--save-chunk" && hasValue)
             saveFile = argv[++i];
         else if (option == "--restore-chunk" && hasValue)
@@ -233,30 +268,37 @@ int main(int argc, char** argv)
                                                std::vector<float>(static_cast<size_t>(frames)));
         for (auto& channel : inputs)
             for (long s = 0; s < frames; ++s)
-                channel[static_cast<size_t>(s)] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * s / 44100.0));
+                channel[static_cast<size_t>(s)] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * 440.0 * s / 44100.0));
         const bool offline = types[static_cast<size_t>(typeIndex)].kind == kAudioSuiteEffectType;
         std::vector<float> side(static_cast<size_t>(frames), 0.0f);
         std::vector<std::vector<float>> outputs;
         long produced = 0;
+        std::vector<dpl::Instance::CallRecord> calls;
+        long latency = 0;
         if (offline) {
             const auto render = instance->RenderOffline(inputs, passSize, sideChain ? &side : nullptr);
             outputs = render.outputs;
             produced = outputs.empty() ? 0 : static_cast<long>(outputs[0].size());
             std::printf("offline region in %ld passes of %ld samples%s\n", render.passes, passSize,
                         render.complete ? "" : " (incomplete)");
+            latency = render.latency;
         } else if (!callSizes.empty() || !bypass.empty()) {
             outputs = instance->RenderCalls(inputs, callSizes.empty() ? std::vector<long> {frames} : callSizes, bypass,
-                                            sideChain ? &side : nullptr);
+                                            sideChain ? &side : nullptr, &calls);
             produced = outputs.empty() ? 0 : static_cast<long>(outputs[0].size());
         } else {
             outputs = instance->Render(inputs, frames, sideChain ? &side : nullptr, &produced);
         }
+        if (!offline)
+            latency = instance->Latency();
         std::printf("rendered %ld of %ld samples: input rms %.6f", produced, frames, Rms(inputs[0]));
         for (size_t c = 0; c < outputs.size(); ++c)
             std::printf(" output %zu rms %.6f", c, Rms(outputs[c]));
         std::printf("\n");
-        long latency = 0;
-        instance->Process()->HostGetLatency(&latency);
+        if (!outputs.empty())
+            ShowCalls(calls, inputs[0], outputs[0]);
+        std::printf("latency %ld after the render\n", latency);
+        // Offline, the region lines up with its source whatever the latency.
         if (!outputs.empty())
             std::printf("output 0 equals the input delayed by %ld in %ld of %ld samples\n", offline ? 0 : latency,
                         DelayedMatches(inputs[0], outputs[0], offline ? 0 : latency), produced);

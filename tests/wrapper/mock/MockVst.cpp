@@ -2,6 +2,8 @@
 #include "MockX11Editor.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -72,6 +74,8 @@ VstIntPtr VSTCALLBACK Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 inde
             state.host(effect, audioMasterAutomate, param, 0, nullptr, automated);
         return 0;
     case effClose:
+        if (state.closeHook)
+            state.closeHook(state.closeHookData);
         for (const auto& [param, automated] : state.automateDuringClose)
             state.host(effect, audioMasterAutomate, param, 0, nullptr, automated);
         if (state.updateDisplayDuringClose)
@@ -81,6 +85,23 @@ VstIntPtr VSTCALLBACK Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 inde
         return 0;
     case effGetProgram:
         return mock->program;
+    case effSetSampleRate:
+        mock->rate = opt;
+        return 0;
+    case effMainsChanged:
+        if (value != 0)
+            mock->settled = false;
+        return 0;
+    case effProcessEvents:
+        if (const auto* events = static_cast<const VstEvents*>(ptr)) {
+            for (VstInt32 i = 0; i < events->numEvents; ++i) {
+                const auto* midi = reinterpret_cast<const VstMidiEvent*>(events->events[i]);
+                const bool wellFormed = midi && midi->type == kVstMidiType && midi->byteSize == 32 &&
+                                        static_cast<unsigned char>(midi->midiData[0]) == 0x90;
+                ++(wellFormed ? state.eventsReceived : state.eventsMalformed);
+            }
+        }
+        return 0;
     case effSetProgram:
         if (value >= 0 && value < static_cast<VstIntPtr>(mock->programNames.size())) {
             mock->program = static_cast<int32_t>(value);
@@ -150,12 +171,19 @@ VstIntPtr VSTCALLBACK Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 inde
     }
 }
 
+// A host may set and read parameters from any thread, as the render's
+// automation and the main thread's control changes do at once.
+float& ParamAt(MockEffect* mock, VstInt32 index)
+{
+    return mock->params[static_cast<size_t>(index)];
+}
+
 void VSTCALLBACK SetParameter(AEffect* effect, VstInt32 index, float value)
 {
     Log(MockCall::SetParameter, 0, index, 0, value);
     MockEffect* mock = EffectOf(effect);
     if (index >= 0 && index < static_cast<VstInt32>(mock->params.size())) {
-        mock->params[static_cast<size_t>(index)] = value;
+        std::atomic_ref<float>(ParamAt(mock, index)).store(value, std::memory_order_relaxed);
         if (static_cast<size_t>(mock->program) < mock->programValues.size())
             mock->programValues[static_cast<size_t>(mock->program)][static_cast<size_t>(index)] = value;
     }
@@ -166,8 +194,36 @@ float VSTCALLBACK GetParameter(AEffect* effect, VstInt32 index)
     Log(MockCall::GetParameter, 0, index, 0, 0.0f);
     MockEffect* mock = EffectOf(effect);
     if (index >= 0 && index < static_cast<VstInt32>(mock->params.size()))
-        return mock->params[static_cast<size_t>(index)];
+        return std::atomic_ref<float>(ParamAt(mock, index)).load(std::memory_order_relaxed);
     return 0.0f;
+}
+
+// A limiter's look-ahead: sized at the first block after a resume, for the
+// rate of the moment, and announced.
+void SettleLookAhead(AEffect* effect, MockEffect* mock)
+{
+    MockVstState& state = State();
+    if (state.lookAheadSeconds <= 0.0 || mock->settled)
+        return;
+    mock->settled = true;
+    const auto latency = static_cast<int32_t>(std::floor(static_cast<double>(mock->rate) * state.lookAheadSeconds));
+    std::atomic_ref<VstInt32>(effect->initialDelay).store(latency, std::memory_order_relaxed);
+    const int32_t channels = std::max({effect->numInputs, effect->numOutputs, 0});
+    mock->delay.assign(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(latency)));
+    mock->delayPosition = 0;
+    ++state.ioChanges;
+    state.host(effect, audioMasterIOChanged, 0, 0, nullptr, 0.0f);
+}
+
+void AutomateInProcess(AEffect* effect, MockEffect* mock)
+{
+    MockVstState& state = State();
+    const VstInt32 index = state.automateInProcess;
+    if (index < 0 || index >= static_cast<VstInt32>(mock->params.size()))
+        return;
+    mock->automated = mock->automated >= 0.85f ? 0.0f : mock->automated + 0.1f;
+    std::atomic_ref<float>(ParamAt(mock, index)).store(mock->automated, std::memory_order_relaxed);
+    state.host(effect, audioMasterAutomate, index, 0, nullptr, mock->automated);
 }
 
 void VSTCALLBACK ProcessReplacing(AEffect* effect, float** inputs, float** outputs, VstInt32 frames)
@@ -183,6 +239,8 @@ void VSTCALLBACK ProcessReplacing(AEffect* effect, float** inputs, float** outpu
     MockEffect* mock = EffectOf(effect);
     if (!mock->open)
         ++state.processWhileClosed;
+    SettleLookAhead(effect, mock);
+    AutomateInProcess(effect, mock);
     // Read without a lock, as a plug-in would: the host must not switch
     // programs while this runs.
     mock->programSeenByProcess = mock->program;

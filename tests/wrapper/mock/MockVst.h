@@ -58,6 +58,9 @@ struct MockEffect
     size_t delayPosition = 0;
     std::vector<uint8_t> chunk;
     std::atomic<bool> open {false}; // between effOpen and effClose
+    float rate = 44100.0f;          // as effSetSampleRate last set it
+    bool settled = true;            // the look-ahead was sized since the last resume
+    float automated = 0.0f;         // the value automateInProcess sends next
 };
 
 struct MockVstState
@@ -82,6 +85,18 @@ struct MockVstState
     // Called inside every processReplacing, on the caller's thread.
     void (*processHook)(void* data) = nullptr;
     void* processHookData = nullptr;
+    // Called inside effClose, on the caller's thread.
+    void (*closeHook)(void* data) = nullptr;
+    void* closeHookData = nullptr;
+    // A look-ahead of this many seconds, sized as a real limiter's is: the
+    // latency stays what it was at a resume and becomes floor(rate x
+    // seconds) in the first processReplacing after it, which announces it
+    // with audioMasterIOChanged; the delay line starts silent then
+    // (pureDelay delays by it).
+    double lookAheadSeconds = 0.0;
+    // Each processReplacing moves this parameter (0.1 steps, 0..0.9) and
+    // automates it, as a plug-in with an internal control does; -1: none.
+    int32_t automateInProcess = -1;
     std::vector<uint8_t> chunk;        // handed out by effGetChunk when programs are chunks
     bool chunkAnswerSet = false;       // effGetChunk answers chunkAnswer instead of the size
     intptr_t chunkAnswer = 0;
@@ -129,6 +144,11 @@ struct MockVstState
     int64_t largestProcess = 0;     // the most frames of any processReplacing
     VstIntPtr resvd1SeenDuringOpen = 0;
     std::atomic<int32_t> processWhileClosed {0};
+    // MIDI events effProcessEvents received, and those that were not what
+    // the host queues (type 1, 32 bytes, status 0x90).
+    std::atomic<int64_t> eventsReceived {0};
+    std::atomic<int64_t> eventsMalformed {0};
+    std::atomic<int32_t> ioChanges {0}; // audioMasterIOChanged sent
     std::vector<float> firstInputSamples; // of the last processReplacing, per channel
     std::mutex logLock; // the render thread logs too
 
