@@ -20,11 +20,19 @@ std::map<std::pair<std::string, int32_t>, cairo_font_face_t*>& faceCache()
     return *cache;
 }
 
+// "Helvetica" is a name, not a font: each desktop maps it to a clone of its
+// own, with other metrics and hinting. The editors' texts are laid out against
+// art drawn with Liberation Sans (its metrics are Helvetica's), so that font
+// comes first wherever it is installed; fontconfig's own choice follows.
+constexpr const char* kHelveticaFirstChoice = "Liberation Sans";
+
 cairo_font_face_t* matchFace(const std::string& family, int32_t style)
 {
     FcPattern* pattern = FcPatternCreate();
     if (!pattern)
         return nullptr;
+    if (family == "Helvetica")
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kHelveticaFirstChoice));
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, (style & kBoldFace) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, (style & kItalicFace) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
