@@ -148,6 +148,7 @@ VstInt32 CPresetSystemEffect::setChunk(void* data, VstInt32 byteSize, bool)
             for (float& value : records[p].values)
                 mySwapBytes(&value);
     std::memcpy(presetBank.get(), records, kNumPresets * sizeof(presetstruct));
+    bankChanges.fetch_add(1, std::memory_order_relaxed);
     setPresetNo(header[kWordCurrent]);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "AudioEffectX.h"
 #include "EditorHooks.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -79,6 +80,9 @@ public:
 
     // The bank, for the editor's preset files; kNumPresets records.
     presetstruct* getPresetBank() { return presetBank.get(); }
+    // Counts the chunks that replaced the whole bank, so that an open editor
+    // sees at its next idle that its titles and name are stale.
+    uint32_t getBankChanges() const { return bankChanges.load(std::memory_order_relaxed); }
 
 protected:
     // The editor's hooks while the attached editor is still the effect's editor.
@@ -91,6 +95,7 @@ protected:
 private:
     void storeName(const char (&name)[kPresetNameLen]);
 
+    std::atomic<uint32_t> bankChanges{0};
     AEffEditor* hookedEditor = nullptr;
     CEditorHooks* hooks = nullptr;
 };
