@@ -1,5 +1,7 @@
 #include "CPresetSystemEffect.h"
 
+#include "AEffEditor.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -33,7 +35,15 @@ CPresetSystemEffect::CPresetSystemEffect(audioMasterCallback host) : AudioEffect
     currentPreset = 0;
 }
 
-CPresetSystemEffect::~CPresetSystemEffect() = default;
+CPresetSystemEffect::~CPresetSystemEffect()
+{
+    // A host may destroy the effect with the editor's window still open, even
+    // during a drag: the window closes while the effect can still tell the
+    // host that the edit in progress ended. (The editor itself is deleted later,
+    // by the base destructor.)
+    if (editor && editor->isOpen())
+        editor->close();
+}
 
 // --- the editor -----------------------------------------------------------------
 
