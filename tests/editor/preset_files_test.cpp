@@ -3,6 +3,7 @@
 // and what the next instance finds in the preferences.
 #include "../os/TestSupport.h"
 #include "../support/FileSizeLimit.h"
+#include "bar_editor.h"
 #include "editor_fixture.h"
 
 #include <CPresetSystemEditor.h>
@@ -29,32 +30,6 @@ using namespace editor_testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The bar alone in a window of the background's size, with its remembered
-// paths in view.
-class FilesEditor : public CPresetSystemEditor
-{
-public:
-    explicit FilesEditor(AudioEffect* effect) : CPresetSystemEditor(effect) { rect = ERect{0, 0, 420, 440}; }
-    bool open(void* parent) override
-    {
-        AEffGUIEditor::open(parent);
-        frame = new MyFrame(CRect(0, 0, 440, 420), parent, this);
-        return CPresetSystemEditor::open(parent);
-    }
-    void close() override
-    {
-        CPresetSystemEditor::close();
-        if (frame)
-            frame->close();
-        frame = nullptr;
-        AEffGUIEditor::close();
-    }
-    std::string dir() const { return currentDir; }
-    std::string bankName() const { return bankFileName; }
-    std::string presetName() const { return presetFileName; }
-    static void make(Glowmere2& effect) { new FilesEditor(&effect); }
-};
 
 // Where the bar's buttons are pressed (inside each, clear of its neighbours).
 const CPoint kLoadBank(23, 405), kSaveBank(73, 405), kDefaultBank(47, 405), kLoadPreset(153, 405),
@@ -86,7 +61,7 @@ protected:
 
     std::unique_ptr<Glowmere2> make()
     {
-        auto fx = std::make_unique<Glowmere2>(RecordingHost::callback, Glowmere2Parts{FilesEditor::make});
+        auto fx = std::make_unique<Glowmere2>(RecordingHost::callback, Glowmere2Parts{BarEditor::make});
         EXPECT_TRUE(dispatch(*fx, effEditOpen));
         return fx;
     }
@@ -95,8 +70,8 @@ protected:
         if (fx)
             dispatch(*fx, effEditClose);
     }
-    static FilesEditor& editorOf(Glowmere2& fx) { return *static_cast<FilesEditor*>(fx.getEditor()); }
-    FilesEditor& editor() const { return editorOf(*effect); }
+    static BarEditor& editorOf(Glowmere2& fx) { return *static_cast<BarEditor*>(fx.getEditor()); }
+    BarEditor& editor() const { return editorOf(*effect); }
     CFrame* frame() const { return editor().getFrame(); }
 
     // One press of a bar button answered with `answer` (nothing: a cancel).
@@ -425,7 +400,7 @@ TEST_F(PresetFilesTest, ALongerFileIsReadAsItsFirstRecord)
 TEST_F(PresetFilesTest, RecordOperationsWorkWithTheWindowClosed)
 {
     dispatch(*effect, effEditClose);
-    FilesEditor& e = editor();
+    BarEditor& e = editor();
     effect->setPresetNo(9);
     presetfilestruct preset{};
     e.PresetToBuffer(&preset);
