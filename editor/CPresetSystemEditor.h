@@ -179,9 +179,7 @@ private:
     bool chooseFile(bool save, const char* title, const VSTGUI::CFileExtension& type, char* name,
                     uint8_t chosenFlag);
     // The remembered paths this instance has set since it started, so that
-    // its end writes back only those (flags of kChosen...).
-    uint8_t pathsChosen = 0;
-
-public:
+    // its end writes back only those and leaves another instance's choices.
     static constexpr uint8_t kChosenDir = 1, kChosenBank = 2, kChosenPreset = 4;
+    uint8_t pathsChosen = 0;
 };
