@@ -1,5 +1,7 @@
 #include "CAnimKnob3.h"
 
+#include "knob_drag.h"
+
 #include <CBitmap.h>
 #include <CFrame.h>
 
@@ -97,18 +99,8 @@ CMouseEventResult CAnimKnob3::onMouseMoved(CPoint& where, const CButtonState& bu
         value = static_cast<float>(entryValue + coef * diff);
         bounceValue();
     } else {
-        const float half = (vmax - vmin) * 0.5f;
         CPoint local = where - size.getTopLeft();
-        const float v = valueFromPoint(local);
-        // Crossing the gap between the ends pins the value at the end it came from.
-        if (startValue - v > half) {
-            value = vmax;
-        } else if (v - startValue > half) {
-            value = vmin;
-        } else {
-            value = v;
-            startValue = v;
-        }
+        value = circularDragValue(startValue, valueFromPoint(local), vmin, vmax);
     }
     if (value != oldValue && listener)
         listener->valueChanged(this);

@@ -164,7 +164,7 @@ TEST_F(PresetBarTest, MenuChoiceSelectsAppliesAndNamesFromTheRecord)
     EXPECT_EQ(shownName(), record(7));
     EXPECT_EQ(editor()->getPresetMenu()->getCurrentIndex(), 7);
     for (int i = 0; i < 28; ++i)
-        EXPECT_EQ(effect->getParameter(i), effect->getPresetBank()[7].values[i]) << i;
+        EXPECT_EQ(effect->getParameter(i), effect->presetValue(7, i)) << i;
 }
 
 TEST_F(PresetBarTest, MenuChoiceAfterAHostChunkKeepsTheRecordsNewName)
@@ -203,7 +203,7 @@ TEST_F(PresetBarTest, RockerStepsAndStopsAtTheEndsReapplying)
     // A record changed behind the effect's back (as a file load does) shows
     // whether the step at the end applies the preset again.
     const float stored = 0.123f;
-    effect->getPresetBank()[34].values[4] = stored;
+    effect->setPresetValue(34, 4, stored);
     ASSERT_NE(effect->getParameter(4), stored);
     offscreen::click(frame(), right);
     EXPECT_EQ(effect->getPresetNo(), 34) << "stops at the last preset";
