@@ -2,6 +2,7 @@
 // file, opened in a window of the host's, driven with the pointer through
 // XTest and watched through the host callback and the window's pixels.
 #include "EditorWindow.h"
+#include "TestTone.h"
 #include "x11_support.h"
 
 #include <stdlib.h>
@@ -36,6 +37,8 @@ constexpr int kKnobFrames = 51;
 constexpr Place kAboutHotArea {131, 374, 312, 391};
 constexpr int kAboutResource = 13143;
 constexpr int kBackgroundResource = 13128;
+// The needle meters' faces at (50, 31) and (260, 31), 128 x 90 or so.
+constexpr Place kMeters {50, 31, 388, 121};
 
 // A linear drag counts 500 pixels for the whole range, moving up or right.
 constexpr double kValuePerPixel = 1.0 / 500.0;
@@ -281,6 +284,26 @@ TEST_F(Glowmere2EditorX11Test, TheAboutBoxOpensOnAClickOnItsHotAreaAndClosesOnAC
     const RgbImage closed = Settle();
     EXPECT_EQ(compareImages(before, closed, kReferenceTolerance).pixelsBeyond, 0);
     EXPECT_EQ(window->xErrors(), 0);
+}
+
+TEST_F(Glowmere2EditorX11Test, TheMetersMoveWithTheToneFromAnAudioThread)
+{
+    host.resume();
+    SHOW_OR_SKIP();
+    const RgbImage rest = Settle();
+    TestTone tone(host, 44100.0f, 512);
+    tone.start();
+    // A third of a second of tone, whatever the machine's speed, with the
+    // editor idled as a host idles it.
+    while (tone.blocksProcessed() < 30)
+        window->run(0.05);
+    window->sync();
+    const RgbImage moving = window->capture();
+    window->closeEditor();
+    tone.stop();
+    host.suspend();
+    ASSERT_FALSE(moving.empty());
+    EXPECT_GT(compareImages(Crop(rest, kMeters), Crop(moving, kMeters), kReferenceTolerance).pixelsBeyond, 0);
 }
 
 TEST_F(Glowmere2EditorX11Test, TenOpenCloseCyclesLeaveNoWindowAndNoXError)
