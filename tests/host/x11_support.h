@@ -3,6 +3,9 @@
 // presses through the XTest extension, as a user's hand would make them.
 #pragma once
 
+#include "EditorWindow.h"
+
+#include <gtest/gtest.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -101,5 +104,17 @@ private:
     xcb_connection_t* connection_;
     xcb_window_t window_;
 };
+
+// One cycle's end: the open editor has one window in the host's, and the
+// close request takes it away without an X error.
+inline void ExpectCleanClose(EditorWindow& window, int cycle)
+{
+    const xcb_window_t parent = window.window();
+    EXPECT_EQ(Children(window.connection(), parent).size(), 1u) << "cycle " << cycle;
+    window.closeEditor();
+    window.sync();
+    EXPECT_TRUE(Children(window.connection(), parent).empty()) << "cycle " << cycle;
+    EXPECT_EQ(window.xErrors(), 0) << "cycle " << cycle;
+}
 
 } // namespace qeb::host::testing

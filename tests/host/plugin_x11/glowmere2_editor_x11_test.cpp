@@ -310,12 +310,7 @@ TEST_F(Glowmere2EditorX11Test, TenOpenCloseCyclesLeaveNoWindowAndNoXError)
 {
     for (int cycle = 0; cycle < 10; ++cycle) {
         SHOW_OR_SKIP();
-        const xcb_window_t parent = window->window();
-        ASSERT_EQ(Children(window->connection(), parent).size(), 1u) << "cycle " << cycle;
-        window->closeEditor();
-        window->sync();
-        EXPECT_TRUE(Children(window->connection(), parent).empty()) << "cycle " << cycle;
-        EXPECT_EQ(window->xErrors(), 0) << "cycle " << cycle;
+        qeb::host::testing::ExpectCleanClose(*window, cycle);
         window.reset();
     }
 }

@@ -172,13 +172,8 @@ TEST_F(EditorWindowX11Test, TenOpenCloseCyclesLeaveNothingBehind)
         Show();
         if (!window)
             return;
-        const xcb_window_t parent = window->window();
         window->turn();
-        ASSERT_EQ(Children(window->connection(), parent).size(), 1u) << "cycle " << cycle;
-        window->closeEditor();
-        window->sync();
-        EXPECT_TRUE(Children(window->connection(), parent).empty()) << "cycle " << cycle;
-        EXPECT_EQ(window->xErrors(), 0) << "cycle " << cycle;
+        qeb::host::testing::ExpectCleanClose(*window, cycle);
         window.reset();
     }
     EXPECT_EQ(state->x11Errors, 0);
