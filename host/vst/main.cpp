@@ -142,7 +142,7 @@ int showEditor(VstHost& host, const Options& options)
     const int errors = window->xErrors();
     window.reset();
     host.suspend();
-    std::printf("closed:         editor, window and effect; %d X errors\n", errors);
+    std::printf("closed:         editor and window; %d X errors\n", errors);
     return result;
 }
 
