@@ -1,5 +1,7 @@
 #include "CPresetSystemEffect.h"
 
+#include "AEffEditor.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -30,10 +32,17 @@ CPresetSystemEffect::CPresetSystemEffect(audioMasterCallback host) : AudioEffect
     chunkBuffer = std::make_unique<unsigned char[]>(kChunkSize);
     presetBank = std::make_unique<presetstruct[]>(kNumPresets);
     curProgram = 0;
-    currentPreset = 0;
 }
 
-CPresetSystemEffect::~CPresetSystemEffect() = default;
+CPresetSystemEffect::~CPresetSystemEffect()
+{
+    // A host may destroy the effect with the editor's window still open, even
+    // during a drag: the window closes while the effect can still tell the
+    // host that the edit in progress ended. (The editor itself is deleted later,
+    // by the base destructor.)
+    if (editor && editor->isOpen())
+        editor->close();
+}
 
 // --- the editor -----------------------------------------------------------------
 
@@ -55,7 +64,35 @@ CEditorHooks* CPresetSystemEffect::editorHooks() const
 void CPresetSystemEffect::setParameter(VstInt32 index, float value)
 {
     if (presetBank && index >= 0 && index < kNumPresetValues)
-        presetBank[currentPreset].values[index] = value;
+        setPresetValue(currentPreset.load(std::memory_order_relaxed), index, value);
+}
+
+float CPresetSystemEffect::presetValue(int64_t preset, int index) const
+{
+    return std::atomic_ref<float>(presetBank[preset].values[index]).load(std::memory_order_relaxed);
+}
+
+void CPresetSystemEffect::setPresetValue(int64_t preset, int index, float value)
+{
+    std::atomic_ref<float>(presetBank[preset].values[index]).store(value, std::memory_order_relaxed);
+}
+
+void CPresetSystemEffect::copyBankTo(presetstruct* records) const
+{
+    for (int p = 0; p < kNumPresets; ++p) {
+        std::memcpy(records[p].name, presetBank[p].name, kPresetNameLen);
+        for (int i = 0; i < kNumPresetValues; ++i)
+            records[p].values[i] = presetValue(p, i);
+    }
+}
+
+void CPresetSystemEffect::copyBankFrom(const presetstruct* records)
+{
+    for (int p = 0; p < kNumPresets; ++p) {
+        std::memcpy(presetBank[p].name, records[p].name, kPresetNameLen);
+        for (int i = 0; i < kNumPresetValues; ++i)
+            setPresetValue(p, i, records[p].values[i]);
+    }
 }
 
 float CPresetSystemEffect::getParameter(VstInt32)
@@ -65,7 +102,7 @@ float CPresetSystemEffect::getParameter(VstInt32)
 
 void CPresetSystemEffect::storeName(const char (&name)[kPresetNameLen])
 {
-    std::memcpy(presetBank[currentPreset].name, name, kPresetNameLen);
+    std::memcpy(presetBank[currentPreset.load(std::memory_order_relaxed)].name, name, kPresetNameLen);
 }
 
 void CPresetSystemEffect::setProgramName(char* name)
@@ -85,7 +122,7 @@ void CPresetSystemEffect::getProgramName(char* name)
 {
     if (!name)
         return;
-    std::memcpy(name, presetBank[currentPreset].name, kPresetNameLen);
+    std::memcpy(name, presetBank[currentPreset.load(std::memory_order_relaxed)].name, kPresetNameLen);
     name[kPresetNameLen] = 0;
 }
 
@@ -108,9 +145,11 @@ VstInt32 CPresetSystemEffect::getChunk(void** data, bool)
     header[kWordMarker] = kChunkMarker;
     header[kWordUniqueID] = static_cast<uint32_t>(getUniqueID());
     header[kWordCount] = kNumPresets;
-    header[kWordCurrent] = static_cast<uint32_t>(currentPreset);
+    header[kWordCurrent] = static_cast<uint32_t>(currentPreset.load(std::memory_order_relaxed));
     std::memcpy(chunk, header, sizeof header);
-    std::memcpy(chunk + kChunkHeaderSize, presetBank.get(), kNumPresets * sizeof(presetstruct));
+    presetstruct records[kNumPresets];
+    copyBankTo(records);
+    std::memcpy(chunk + kChunkHeaderSize, records, sizeof records);
     *data = chunk;
     return static_cast<VstInt32>(kChunkSize);
 }
@@ -147,7 +186,8 @@ VstInt32 CPresetSystemEffect::setChunk(void* data, VstInt32 byteSize, bool)
         for (int p = 0; p < kNumPresets; ++p)
             for (float& value : records[p].values)
                 mySwapBytes(&value);
-    std::memcpy(presetBank.get(), records, kNumPresets * sizeof(presetstruct));
+    copyBankFrom(records);
+    bankChanges.fetch_add(1, std::memory_order_relaxed);
     setPresetNo(header[kWordCurrent]);
     return 0;
 }
@@ -156,7 +196,7 @@ VstInt32 CPresetSystemEffect::setChunk(void* data, VstInt32 byteSize, bool)
 
 int64_t CPresetSystemEffect::getPresetNo()
 {
-    return currentPreset;
+    return currentPreset.load(std::memory_order_relaxed);
 }
 
 void CPresetSystemEffect::setPresetNo(int64_t index)
@@ -164,9 +204,9 @@ void CPresetSystemEffect::setPresetNo(int64_t index)
     if (index < 0 || index >= kNumPresets)
         return;
     curProgram = 0;
-    currentPreset = index;
+    currentPreset.store(index, std::memory_order_relaxed);
     for (VstInt32 i = 0; i < kNumPresetValues; ++i)
-        setParameter(i, presetBank[currentPreset].values[i]);
+        setParameter(i, presetValue(index, i));
     updateDisplay();
 }
 

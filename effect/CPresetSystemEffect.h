@@ -5,6 +5,7 @@
 #include "AudioEffectX.h"
 #include "EditorHooks.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -77,20 +78,33 @@ public:
     virtual void initPresets() {}
     virtual void initMidi() {}
 
-    // The bank, for the editor's preset files; kNumPresets records.
+    // The bank, for the editor's preset files; kNumPresets records. Its values
+    // are written by automation on any thread: read and write them through
+    // presetValue and setPresetValue; the names belong to the main thread.
     presetstruct* getPresetBank() { return presetBank.get(); }
+    float presetValue(int64_t preset, int index) const;
+    void setPresetValue(int64_t preset, int index, float value);
+    // Counts the chunks that replaced the whole bank, so that an open editor
+    // sees at its next idle that its titles and name are stale.
+    uint32_t getBankChanges() const { return bankChanges.load(std::memory_order_relaxed); }
 
 protected:
     // The editor's hooks while the attached editor is still the effect's editor.
     CEditorHooks* editorHooks() const;
 
     std::unique_ptr<presetstruct[]> presetBank;
-    int64_t currentPreset = 0;
+    // Changed by the main thread while automation on another thread writes
+    // into the preset it names; such a write lands in the old or the new one.
+    std::atomic<int64_t> currentPreset{0};
     std::unique_ptr<unsigned char[]> chunkBuffer;
 
 private:
     void storeName(const char (&name)[kPresetNameLen]);
+    // The bank's records to or from plain memory, the values one whole float each.
+    void copyBankTo(presetstruct* records) const;
+    void copyBankFrom(const presetstruct* records);
 
+    std::atomic<uint32_t> bankChanges{0};
     AEffEditor* hookedEditor = nullptr;
     CEditorHooks* hooks = nullptr;
 };

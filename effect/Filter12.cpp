@@ -229,10 +229,10 @@ double Filter12::calcA(double w) const
     return std::sqrt(numRe * numRe + numIm * numIm) / std::sqrt(denRe * denRe + denIm * denIm);
 }
 
-bool Filter12::clearIfNotFinite()
+bool Filter12::clearIfBeyond(double limit)
 {
     for (double h : history) {
-        if (!std::isfinite(h)) {
+        if (!(std::fabs(h) <= limit)) {
             clear();
             return true;
         }

@@ -203,9 +203,10 @@ public:
     double calcA(double w) const;
     double calcH() const { return 0.0; }
 
-    // A non-finite sample poisons the recursion for good; this zeroes the
-    // history when any of it is not finite and tells whether it did.
-    bool clearIfNotFinite();
+    // A non-finite sample poisons the recursion for good, and an absurdly large
+    // one holds it far off for seconds; this zeroes the history when any of it
+    // is not finite or beyond limit, and tells whether it did.
+    bool clearIfBeyond(double limit);
 
     double getSampleRate() const { return sampleRate; }
     int getType() const { return type; }

@@ -83,14 +83,25 @@ enum MeterTap { kTapInput = 0, kTapDrive = 1, kTapOutput = 2 };
 // The gain of a level parameter (defined with the parameters below).
 double levelGain(double norm);
 
-double zeroIfNotFinite(double v)
+// No real signal drives a state of the chain this far (some 200 dB above full
+// scale, whatever the gains); only a sample no converter could have made does,
+// and a state it left there would take seconds to decay back.
+constexpr double kRunawayLevel = 1e10;
+
+// Not finite or beyond any real signal: back to rest, as at a fresh start.
+double zeroIfRunaway(double v)
 {
-    return std::isfinite(v) ? v : 0.0;
+    return std::fabs(v) <= kRunawayLevel ? v : 0.0;
 }
 
 bool trustedRate(double rate)
 {
     return rate >= kMinSampleRate && rate <= kMaxSampleRate;
+}
+
+double settledRate(double hostRate)
+{
+    return trustedRate(hostRate) ? hostRate : kFallbackSampleRate;
 }
 
 bool fillPin(VstInt32 index, VstPinProperties* properties, const char* format)
@@ -133,23 +144,22 @@ Glowmere2::Glowmere2(audioMasterCallback host, const Glowmere2Parts& parts) : CP
 
     vuValue = 0.0;
 
-    effectSampleRate = getSampleRate();
-    if (!trustedRate(effectSampleRate))
-        effectSampleRate = kFallbackSampleRate;
+    const double rate = settledRate(getSampleRate());
+    effectSampleRate.store(rate, kRelaxed);
 
     // Unusable answers (a latency above the rate, a block size of none or above
     // 2^20) are weeded out by the lead rule.
     const VstInt32 latency = getOutputLatency();
     const VstInt32 block = updateBlockSize();
 
-    setSampleRate(static_cast<float>(effectSampleRate));
-    meterLead = ::meterLead(latency, block, effectSampleRate);
+    setSampleRate(static_cast<float>(rate));
+    meterLead = ::meterLead(latency, block, rate);
     meters.setLead(meterLead);
 
-    driveHighPassL = std::make_unique<Filter12>(effectSampleRate, Filter12::kHighPass, 26.0, 0.71, 0.0);
-    driveHighPassR = std::make_unique<Filter12>(effectSampleRate, Filter12::kHighPass, 26.0, 0.71, 0.0);
-    spareShelfL = std::make_unique<Filter12>(effectSampleRate, Filter12::kHighShelf, 16.0, 0.7, 6.0);
-    spareShelfR = std::make_unique<Filter12>(effectSampleRate, Filter12::kHighShelf, 16.0, 0.7, 6.0);
+    driveHighPassL = std::make_unique<Filter12>(rate, Filter12::kHighPass, 26.0, 0.71, 0.0);
+    driveHighPassR = std::make_unique<Filter12>(rate, Filter12::kHighPass, 26.0, 0.71, 0.0);
+    spareShelfL = std::make_unique<Filter12>(rate, Filter12::kHighShelf, 16.0, 0.7, 6.0);
+    spareShelfR = std::make_unique<Filter12>(rate, Filter12::kHighShelf, 16.0, 0.7, 6.0);
 
     if (parts.makeEditor)
         parts.makeEditor(*this);
@@ -175,20 +185,25 @@ Glowmere2::~Glowmere2()
 
 // --- resume and suspend ---------------------------------------------------------
 
-void Glowmere2::settleSampleRate()
+void Glowmere2::askHostLatencyAndBlockSize()
 {
-    effectSampleRate = getSampleRate();
-    if (!trustedRate(effectSampleRate))
-        effectSampleRate = kFallbackSampleRate;
-    // Asked as a host expects to be asked; the meter lead stays as construction set it.
+    // Asked as a host expects to be asked, but before the lock is taken: a host
+    // that takes a lock of its own to answer must never wait for our audio
+    // thread. The answers are not used; the meter lead stays as construction set it.
     getOutputLatency();
     updateBlockSize();
-    setSampleRate(static_cast<float>(effectSampleRate));
+}
+
+void Glowmere2::settleSampleRate()
+{
+    const double rate = settledRate(getSampleRate());
+    effectSampleRate.store(rate, kRelaxed);
+    setSampleRate(static_cast<float>(rate));
 }
 
 void Glowmere2::rebuildBandFilters()
 {
-    const float rate = static_cast<float>(effectSampleRate);
+    const float rate = static_cast<float>(effectSampleRate.load(kRelaxed));
     setHighBandCoefficients(highFreqHz.load(kRelaxed), rate);
     setLowBandCoefficients(lowFreqHz.load(kRelaxed), rate);
 }
@@ -197,6 +212,7 @@ void Glowmere2::suspend()
 {
     if (!isComplete())
         return;
+    askHostLatencyAndBlockSize();
     XPlatLockMutex(effectLock, 0);
     meters.reset();
     settleSampleRate();
@@ -217,18 +233,20 @@ void Glowmere2::resume()
 {
     if (!isComplete())
         return;
+    askHostLatencyAndBlockSize();
     XPlatLockMutex(effectLock, 0);
     CPresetSystemEffect::resume();
     settleSampleRate();
     rebuildBandFilters();
-    driveHighPassL->setSampleRate(effectSampleRate);
-    driveHighPassR->setSampleRate(effectSampleRate);
+    const double rate = effectSampleRate.load(kRelaxed);
+    driveHighPassL->setSampleRate(rate);
+    driveHighPassR->setSampleRate(rate);
     for (Filter12* f : {driveHighPassL.get(), driveHighPassR.get()}) {
         f->clear();
         f->reset();
     }
-    spareShelfL->setSampleRate(effectSampleRate);
-    spareShelfR->setSampleRate(effectSampleRate);
+    spareShelfL->setSampleRate(rate);
+    spareShelfR->setSampleRate(rate);
     for (Filter12* f : {spareShelfL.get(), spareShelfR.get()}) {
         f->clear();
         f->reset();
@@ -712,17 +730,17 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
     *driveHighPassR = highPass[1];
 }
 
-void Glowmere2::recoverNonFinite()
+void Glowmere2::recoverRunaways()
 {
     for (BF& f : bandFilter) {
-        f.x1 = zeroIfNotFinite(f.x1);
-        f.y1 = zeroIfNotFinite(f.y1);
+        f.x1 = zeroIfRunaway(f.x1);
+        f.y1 = zeroIfRunaway(f.y1);
     }
     for (double* v : {&followers.lowFollowerL, &followers.lowFollowerR, &followers.highEnvelopeL,
                       &followers.highEnvelopeR})
-        *v = zeroIfNotFinite(*v);
-    driveHighPassL->clearIfNotFinite();
-    driveHighPassR->clearIfNotFinite();
+        *v = zeroIfRunaway(*v);
+    driveHighPassL->clearIfBeyond(kRunawayLevel);
+    driveHighPassR->clearIfBeyond(kRunawayLevel);
 }
 
 template <typename Sample>
@@ -730,6 +748,10 @@ void Glowmere2::process(Sample** inputs, Sample** outputs, VstInt32 sampleFrames
 {
     if (!isComplete())
         return;
+    // The host is asked about its pins before the lock is taken, so that a host
+    // answering under a lock of its own cannot meet ours.
+    const bool rightInConnected = isInputConnected(1);
+    const bool rightOutConnected = isOutputConnected(1);
     XPlatLockMutex(effectLock, 0);
 
     // A negative count is no block at all; the meters still see one, empty.
@@ -741,10 +763,10 @@ void Glowmere2::process(Sample** inputs, Sample** outputs, VstInt32 sampleFrames
     // The right channel falls back to the left one unless its pin is connected,
     // the layout is stereo and the host gave a buffer.
     const Sample* inR = inL;
-    if (isInputConnected(1) && inputStereo.load(kRelaxed) && inputs && inputs[1])
+    if (rightInConnected && inputStereo.load(kRelaxed) && inputs && inputs[1])
         inR = inputs[1];
     Sample* outR = outL;
-    if (isOutputConnected(1) && outputStereo.load(kRelaxed) && outputs && outputs[1])
+    if (rightOutConnected && outputStereo.load(kRelaxed) && outputs && outputs[1])
         outR = outputs[1];
 
     meters.beginBlock(getSampleRate(), frames);
@@ -753,7 +775,7 @@ void Glowmere2::process(Sample** inputs, Sample** outputs, VstInt32 sampleFrames
     else
         runChain(inL, inR, outL, outR, frames);
     meters.endBlock(getSampleRate(), frames);
-    recoverNonFinite();
+    recoverRunaways();
     XPlatUnlockMutex(effectLock);
 }
 
@@ -883,7 +905,7 @@ void Glowmere2::setParameter(VstInt32 index, float value)
     if (std::isnan(value))
         value = 0.0f;
     value = std::clamp(value, 0.0f, 1.0f);
-    const float sampleRate = getSampleRate();
+    const float sampleRate = static_cast<float>(effectSampleRate.load(kRelaxed));
     const double v = value;
 
     switch (index) {
@@ -988,8 +1010,9 @@ void Glowmere2::setParameter(VstInt32 index, float value)
 
 void Glowmere2::setLowBandCoefficients(double cornerHz, float sampleRate)
 {
-    const float corner = static_cast<float>(cornerHz);
-    const float postSaturatorCorner = static_cast<float>(kPostSaturatorCornerRatio * cornerHz);
+    const float corner = cornerBelowNyquist(static_cast<float>(cornerHz), sampleRate);
+    const float postSaturatorCorner =
+        cornerBelowNyquist(static_cast<float>(kPostSaturatorCornerRatio * cornerHz), sampleRate);
     for (int i : {0, 1, 4, 5})
         LPFInit(&bandFilter[i], corner, sampleRate);
     for (int i : {2, 3})
@@ -998,7 +1021,7 @@ void Glowmere2::setLowBandCoefficients(double cornerHz, float sampleRate)
 
 void Glowmere2::setHighBandCoefficients(double cornerHz, float sampleRate)
 {
-    const float corner = static_cast<float>(cornerHz);
+    const float corner = cornerBelowNyquist(static_cast<float>(cornerHz), sampleRate);
     for (int i : {6, 7, 8, 9})
         HPFInit(&bandFilter[i], corner, sampleRate);
 }

@@ -131,7 +131,7 @@ public:
     virtual void setPPMHoldSetup(double value);
 
     // --- read by the editor and by tests ---------------------------------------------------
-    double getEffectSampleRate() const { return effectSampleRate; }
+    double getEffectSampleRate() const { return effectSampleRate.load(std::memory_order_relaxed); }
     double getVuReferenceGain() const { return vuReferenceGain; }
     double getVuTimeConst() const { return vuTimeConst; }
     double getPpmRelease() const { return ppmRelease; }
@@ -248,10 +248,11 @@ private:
     }
     void updateRunningValues(ChainRunningValues& now);
     void writeBackDerivedValues();
-    // Zeroes whatever recursive state a non-finite sample has spoilt.
-    void recoverNonFinite();
+    // Zeroes whatever recursive state a non-finite or absurd sample has spoilt.
+    void recoverRunaways();
     // Both under the lock: the host's rate, kept in range, becomes the effect's,
     // and the band filters get their coefficients for it.
+    void askHostLatencyAndBlockSize();
     void settleSampleRate();
     void rebuildBandFilters();
 
@@ -270,7 +271,10 @@ private:
     MeterBallistics meters;
 
     // --- filters ------------------------------------------------------------------------------
-    double effectSampleRate = 44100.0;
+    // The rate the effect trusts: written under the lock by the settling, read
+    // without it by parameter changes, whose coefficients must never follow a
+    // rate the host set but no resume or suspend has settled yet.
+    std::atomic<double> effectSampleRate{44100.0};
     std::unique_ptr<Filter12> driveHighPassL;
     std::unique_ptr<Filter12> driveHighPassR;
     // Kept at the current rate by resume; nothing runs them.

@@ -32,3 +32,9 @@ void HPFInit(BF* filter, float freq, float sampleRate)
     if (filter)
         setCoefficients(filter, static_cast<float>(tangent(freq, sampleRate)));
 }
+
+float cornerBelowNyquist(float corner, float sampleRate)
+{
+    const float cap = kBandCornerCapShare * sampleRate;
+    return corner > cap ? cap : corner;
+}

@@ -27,3 +27,10 @@ constexpr double kBandFilterOffset = 1e-12;
 // back to single precision, so every caller gets the same bits.
 void LPFInit(BF* filter, float freq, float sampleRate);
 void HPFInit(BF* filter, float freq, float sampleRate);
+
+// A corner at or above the Nyquist frequency turns either one-pole's feedback
+// factor beyond 1 and the filter runs away. Such a corner is held just below
+// it, at the share of the rate the biquads are held to as well; every corner a
+// rate of 24 kHz or more allows stays as it is.
+constexpr float kBandCornerCapShare = 0.499f;
+float cornerBelowNyquist(float corner, float sampleRate);

@@ -64,6 +64,11 @@ public:
     // Lets the editor do its periodic work while a control tracks the mouse.
     void doIdleStuff();
 
+    // A control that leaves its frame in the middle of a gesture (the window
+    // closes during a drag) ends its open edits first, so that the host sees
+    // every begun edit end.
+    bool removed(CView* parent) override;
+
     // Dirty when marked so or when the value moved since the last drawing.
     bool isDirty() const override;
     void setDirty(bool dirty = true) override;

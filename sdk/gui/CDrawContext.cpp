@@ -156,6 +156,18 @@ void CDrawContext::drawRect(const CRect& rect, CDrawStyle style)
     }
 }
 
+void CDrawContext::clearRect(const CRect& rect)
+{
+    if (!drawable(rect) || rect.isEmpty())
+        return;
+    cairo_save(cr);
+    cairo_rectangle(cr, rect.left, rect.top, rect.getWidth(), rect.getHeight());
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
 CCoord CDrawContext::getStringWidth(const char* text)
 {
     cairo_font_face_t* face = font.getFontFace();

@@ -51,6 +51,9 @@ public:
     void lineTo(const CPoint& point);
     void drawLine(const CPoint& from, const CPoint& to);
     void drawRect(const CRect& rect, CDrawStyle style = kDrawStroked);
+    // Makes `rect` (whole pixels, within the clip) fully transparent, so that a
+    // surface drawn into again starts from nothing there.
+    void clearRect(const CRect& rect);
 
     // `text` is Mac OS Roman, drawn on the rectangle's vertical centre.
     void drawString(const char* text, const CRect& rect, CHoriTxtAlign align = kCenterText,

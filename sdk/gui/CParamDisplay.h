@@ -29,6 +29,7 @@ public:
     void draw(CDrawContext* context) override;
 
     void setStringConvert(StringConvert convert) { stringConvert = convert; }
+    StringConvert getStringConvert() const { return stringConvert; }
     void setFont(CFontRef font);
     CFontRef getFont() const { return fontID; }
     void setFontColor(const CColor& color) { fontColor = color; }

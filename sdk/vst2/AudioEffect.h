@@ -6,6 +6,8 @@
 
 #include "vst2_abi.h"
 
+#include <atomic>
+
 class AEffEditor;
 
 class AudioEffect
@@ -28,7 +30,7 @@ public:
     virtual void suspend() {}
     virtual void resume() {}
 
-    virtual void setSampleRate(float sampleRate) { this->sampleRate = sampleRate; }
+    virtual void setSampleRate(float rate) { sampleRate.store(rate, std::memory_order_relaxed); }
     virtual void setBlockSize(VstInt32 blockSize) { this->blockSize = blockSize; }
 
     virtual void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames);
@@ -53,7 +55,7 @@ public:
     virtual void setParameterAutomated(VstInt32 index, float value);
 
     // --- set-up ---------------------------------------------------------------
-    float getSampleRate() const { return sampleRate; }
+    float getSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }
     VstInt32 getBlockSize() const { return blockSize; }
     void setUniqueID(VstInt32 id) { cEffect.uniqueID = id; }
     void setNumInputs(VstInt32 inputs) { cEffect.numInputs = inputs; }
@@ -74,7 +76,8 @@ protected:
 
     audioMasterCallback audioMaster = nullptr;
     AEffEditor* editor = nullptr;
-    float sampleRate = 44100.0f;
+    // Set by the host on one thread and read by parameter changes on another.
+    std::atomic<float> sampleRate{44100.0f};
     VstInt32 blockSize = 1024;
     VstInt32 numPrograms = 0;
     VstInt32 numParams = 0;

@@ -277,14 +277,23 @@ TEST(Filter12, RecoversFromANonFiniteSampleWhenAsked)
 {
     Filter12 f(44100.0, Filter12::kHighPass, 26.0, 0.71, 0.0);
     f.process1(0.5);
-    EXPECT_FALSE(f.clearIfNotFinite());
+    EXPECT_FALSE(f.clearIfBeyond(1e10));
     EXPECT_NE(f.getHistory(Filter12::kX1), 0.0);
     f.process1(std::numeric_limits<double>::quiet_NaN());
     f.process1(0.5);
     EXPECT_TRUE(std::isnan(f.process1(0.5)));
-    EXPECT_TRUE(f.clearIfNotFinite());
+    EXPECT_TRUE(f.clearIfBeyond(1e10));
     for (int i = 0; i < 10; ++i)
         EXPECT_TRUE(std::isfinite(f.process1(0.5)));
+
+    // A finite sample far beyond any signal counts the same, one within the
+    // limit does not.
+    f.process1(1e12);
+    EXPECT_TRUE(f.clearIfBeyond(1e10));
+    EXPECT_EQ(f.getHistory(Filter12::kX1), 0.0);
+    f.process1(1e9);
+    EXPECT_FALSE(f.clearIfBeyond(1e10));
+    EXPECT_EQ(f.getHistory(Filter12::kX1), 1e9);
 }
 
 }  // namespace

@@ -288,3 +288,46 @@ TEST_F(Glowmere2Test, ThreadsAudioAndMainThreadRequestsMeetOnlyInTheLock)
     audio.join();
     EXPECT_TRUE(effect->isComplete());
 }
+
+TEST_F(Glowmere2Test, ThreadsAutomationMeetsPresetChangesChunksAndRateChanges)
+{
+    // A host automating from a thread of its own while its main thread
+    // changes presets, saves and restores the chunk, suspends, resumes and
+    // changes the rate, and its audio thread processes: every meeting is
+    // well defined, and the bank ends up holding only values that were set.
+    // (No recording editor: its logs are not for several threads.)
+    auto effect = make(Glowmere2Parts{});
+    host.record = false;
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        float in[64] = {}, outL[64], outR[64];
+        float* ins[2] = {in, in};
+        float* outs[2] = {outL, outR};
+        while (!stop.load())
+            effect->processReplacing(ins, outs, 64);
+    });
+    std::thread automation([&] {
+        for (int i = 0; !stop.load(); ++i)
+            effect->setParameter(i % 28, (i % 3) * 0.25f);
+    });
+    for (int i = 0; i < 200; ++i) {
+        effect->setPresetNo(i % kNumPresets);
+        void* data = nullptr;
+        const VstInt32 size = effect->getChunk(&data, false);
+        std::vector<unsigned char> saved(static_cast<const unsigned char*>(data),
+                                         static_cast<const unsigned char*>(data) + size);
+        EXPECT_EQ(effect->setChunk(saved.data(), size, false), 0);
+        effect->setSampleRate(i % 2 ? 48000.0f : 96000.0f);
+        effect->suspend();
+        effect->resume();
+        (void)effect->getParameter(i % 28);
+    }
+    stop = true;
+    automation.join();
+    audio.join();
+    for (int p = 0; p < kNumPresets; ++p)
+        for (int v = 0; v < kNumPresetValues; ++v) {
+            const float value = effect->presetValue(p, v);
+            EXPECT_TRUE(value >= 0.0f && value <= 1.0f) << p << " " << v;
+        }
+}

@@ -294,7 +294,12 @@ TEST_F(ParametersTest, BandFilterCoefficientsAtTheHostsRate)
 {
     for (float rate : {44100.0f, 96000.0f}) {
         SCOPED_TRACE(rate);
+        // A rate the host set counts once a resume (or suspend) has settled it;
+        // until then the coefficients keep to the rate the effect trusts, so
+        // that no order of host requests can hand them a rate like 0.
         effect->setSampleRate(rate);
+        effect->resume();
+        effect->setSampleRate(0.0f);
         effect->setParameter(7, 0.5f);  // 162.5 Hz
         effect->setParameter(11, 0.5f); // 4500 Hz
         const auto lowPass = [rate](float f) {

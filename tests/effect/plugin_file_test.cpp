@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -272,17 +273,24 @@ TEST(HostStandIn, LoadsPluginsThatExportOnlyTheOlderEntryName)
     host.close();
 }
 
-TEST_F(PluginFileTest, EditorRequestsWithoutAnEditorAnswerZero)
+TEST_F(PluginFileTest, AnnouncesItsEditorAndAnswersItsRequests)
 {
-    ERect* rect = reinterpret_cast<ERect*>(1);
-    EXPECT_FALSE(host.editorRect(rect));
-    EXPECT_EQ(rect, nullptr);
+    EXPECT_TRUE(host.effect()->flags & effFlagsHasEditor);
+    ERect* rect = nullptr;
+    ASSERT_TRUE(host.editorRect(rect));
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->top, 0);
+    EXPECT_EQ(rect->left, 0);
+    // The window is the background's size; a module built without its art
+    // has none and refuses to open.
+    const bool hasArt = rect->right > 0 && rect->bottom > 0;
+    unsetenv("DISPLAY"); // offscreen, whatever display the test runs beside
     int window = 0;
-    EXPECT_FALSE(host.editorOpen(&window));
+    EXPECT_EQ(host.editorOpen(&window), hasArt);
     host.editorIdle();
     host.editorClose();
-    EXPECT_EQ(host.dispatch(effEditKeyDown, 'a', 0, nullptr, 0.0f), 0);
-    EXPECT_EQ(host.dispatch(effSetEditKnobMode, 0, 2), 0);
+    EXPECT_EQ(host.dispatch(effSetEditKnobMode, 0, 2), 1);
+    EXPECT_FALSE(host.editorOpen(nullptr)) << "no parent window: no editor";
 }
 
 TEST_F(PluginFileTest, TheHostsViewOfTheParameters)

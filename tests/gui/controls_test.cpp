@@ -229,6 +229,33 @@ TEST_F(ControlsTest, SplashScreenShowsAndHidesItsModalView)
     EXPECT_FLOAT_EQ(splash->getValue(), 0.f);
 }
 
+// Records what would reach the host.
+class EditRecorder : public VSTGUIEditorInterface
+{
+public:
+    void beginEdit(int32_t index) override { begins.push_back(index); }
+    void endEdit(int32_t index) override { ends.push_back(index); }
+    std::vector<int32_t> begins, ends;
+};
+
+TEST(ControlRemovalTest, ControlLeavingItsFrameMidEditEndsTheEdit)
+{
+    EditRecorder editor;
+    RecordingListener listener;
+    CFrame* frame = makeFrame(100, 100, kBlackCColor, &editor);
+    auto* dragged = new CKnob(CRect(0, 0, 20, 20), &listener, 4, nullptr, nullptr);
+    auto* idle = new CKnob(CRect(40, 0, 60, 20), &listener, 5, nullptr, nullptr);
+    frame->addView(dragged);
+    frame->addView(idle);
+    offscreen::press(frame, CPoint(10, 10));
+    offscreen::move(frame, CPoint(15, 10), kLButton);
+    ASSERT_TRUE(dragged->isEditing());
+    frame->close(); // the window closes during the drag
+    EXPECT_EQ(editor.begins, std::vector<int32_t>{4});
+    EXPECT_EQ(editor.ends, std::vector<int32_t>{4}) << "ended once, and only the control that edited";
+    EXPECT_EQ(listener.ends, std::vector<int32_t>{4});
+}
+
 class CountingCallback : public ITimerCallback
 {
 public:

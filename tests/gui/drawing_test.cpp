@@ -197,6 +197,41 @@ TEST_F(DrawingTest, OffscreenContextCopiesARegion)
     EXPECT_EQ(offscreen::pixel(frame, 5, 5), opaque(0));
 }
 
+TEST_F(DrawingTest, ClearedPixelsOfAReusedOffscreenLetTheBackgroundThrough)
+{
+    class Reused : public CView
+    {
+    public:
+        using CView::CView;
+        void draw(CDrawContext* context) override
+        {
+            off->setFillColor(CColor{0, 0, 255, 255});
+            off->drawRect(CRect(0, 0, 40, 40), kDrawFilled);
+            off->clearRect(CRect(5, 5, 15, 15));
+            // Only what lies inside the clip is cleared.
+            off->setClipRect(CRect(20, 20, 30, 30));
+            off->clearRect(CRect(25, 0, 40, 40));
+            off->resetClipRect();
+            off->clearRect(CRect(1, 1, 1, 9)); // empty: nothing
+            off->endDraw();
+            off->copyFrom(context, CRect(0, 0, 40, 40), CPoint(0, 0));
+        }
+        COffscreenContext* off = COffscreenContext::create(nullptr, 40, 40);
+    };
+    auto* view = new Reused(CRect(0, 0, 40, 40));
+    frame->addView(view);
+    offscreen::render(frame);
+    EXPECT_EQ(offscreen::pixel(frame, 5, 5), opaque(0));
+    EXPECT_EQ(offscreen::pixel(frame, 14, 14), opaque(0));
+    EXPECT_EQ(offscreen::pixel(frame, 15, 15), opaque(kBlue));
+    EXPECT_EQ(offscreen::pixel(frame, 4, 10), opaque(kBlue));
+    EXPECT_EQ(offscreen::pixel(frame, 1, 5), opaque(kBlue));
+    EXPECT_EQ(offscreen::pixel(frame, 27, 25), opaque(0));
+    EXPECT_EQ(offscreen::pixel(frame, 27, 35), opaque(kBlue)) << "outside the clip";
+    EXPECT_EQ(offscreen::pixel(frame, 35, 25), opaque(kBlue)) << "outside the clip";
+    view->off->forget();
+}
+
 TEST_F(DrawingTest, TextIsDrawnInTheFontColour)
 {
     class Label : public CView

@@ -1,0 +1,480 @@
+#include "ADEditor.h"
+
+#include "CAbout.h"
+#include "CAnimKnob3.h"
+#include "COldVuMeter2.h"
+#include "CQEBOnOffButton.h"
+#include "EditorColours.h"
+#include "MyFrame.h"
+
+#include <CBitmap.h>
+#include <CButtons.h>
+#include <CFontDesc.h>
+#include <CParamDisplay.h>
+#include <Glowmere2.h>
+#include <meters.h>
+#include <value_text.h>
+
+#include <cmath>
+
+using namespace VSTGUI;
+
+static_assert(std::atomic<std::thread::id>::is_always_lock_free);
+
+namespace {
+
+constexpr int32_t kBackgroundBitmap = 13128;
+constexpr int kKnobFrames = 51;
+constexpr int32_t kLinearKnobMode = 2;
+
+// The plain value (in the units the read-out shows) or the normalised one.
+enum class Source { kNormalised, kPlain };
+
+// A knob and its read-out. No maximum (0) leaves the read-out's own 1.
+struct KnobPlace
+{
+    int32_t tag;
+    int32_t bitmap;
+    CPoint at;
+    float defaultValue;
+    CRect readout;
+    CPoint backOffset;
+    float maximum;
+    CParamDisplay::StringConvert convert;
+    Source source;
+};
+
+const KnobPlace kKnobs[] = {
+    {11, 13178, CPoint(262, 199), 0.7f, CRect(253, 237, 308, 251), CPoint(253, 237), 12000, HzStringConvert, Source::kPlain},
+    {12, 13179, CPoint(307, 161), 0.0f, CRect(298, 200, 353, 214), CPoint(298, 199), 0, percentStringConvert, Source::kNormalised},
+    {13, 13180, CPoint(352, 199), 0.5f, CRect(343, 237, 398, 251), CPoint(343, 237), 20, dBStringConvert, Source::kPlain},
+    {7, 13172, CPoint(52, 199), 0.3f, CRect(44, 237, 99, 251), CPoint(44, 237), 500, HzStringConvert, Source::kPlain},
+    {8, 13173, CPoint(97, 161), 0.0f, CRect(88, 199, 143, 213), CPoint(88, 199), 40, percentStringConvert, Source::kNormalised},
+    {9, 13174, CPoint(142, 199), 0.5f, CRect(133, 237, 188, 251), CPoint(133, 237), 20, dBStringConvert, Source::kPlain},
+    {3, 13177, CPoint(262, 319), 0.5f, CRect(253, 357, 308, 371), CPoint(253, 357), 4, dBStringConvert, Source::kPlain},
+    {1, 13175, CPoint(142, 319), 0.5f, CRect(133, 357, 188, 371), CPoint(133, 357), 4, dBStringConvert, Source::kPlain},
+    {2, 13176, CPoint(202, 319), 1.0f, CRect(193, 357, 248, 371), CPoint(193, 357), 0, percentStringConvert, Source::kNormalised},
+    {5, 13181, CPoint(202, 236), 3.0f / 7.0f, CRect(193, 274, 248, 288), CPoint(193, 274), 8, shapeStringConvert, Source::kPlain},
+    {4, 13171, CPoint(191, 143), 0.25f, CRect(189, 202, 253, 216), CPoint(189, 202), 32, percentStringConvert, Source::kNormalised},
+};
+
+struct ButtonPlace
+{
+    int32_t tag;
+    int32_t bitmap;
+    CPoint at;
+};
+
+struct MeterPlace
+{
+    int32_t face, cover, led;
+    CPoint at;
+    CPoint ledAt;
+    CPoint coverAt;
+    CPoint pivot;
+    CRect peakText;
+    CRect vuText;
+};
+
+const MeterPlace kMeters[] = {
+    {13151, 13152, 13153, CPoint(50, 31), CPoint(108, 83), CPoint(50, 100), CPoint(114, 110),
+     CRect(124, 85, 169, 95), CRect(59, 85, 108, 95)},
+    {13161, 13162, 13163, CPoint(260, 31), CPoint(318, 83), CPoint(260, 100), CPoint(324, 110),
+     CRect(334, 85, 380, 95), CRect(271, 85, 317, 95)},
+};
+constexpr float kVuNeedleInner = 3, kVuNeedleOuter = 62, kPpmNeedleInner = 47, kPpmNeedleOuter = 62;
+
+// The needle's VU value: the history's VU relative to the reference, on the
+// needle's scale; the read-out's: the two-second maximum in VU above it.
+constexpr double kVuScale = 1.58;
+constexpr double kVuNeedleTrim = 0.98;
+constexpr double kVuTextTrim = 4.98;
+
+constexpr CRect kAboutHotArea(131, 374, 312, 391);
+constexpr CPoint kVersionTextPoint(316, 105);
+
+CParamDisplay* makeReadout(CBitmap* background, const CRect& place, const CPoint& backOffset, const CColor& colour,
+                           float maximum, CParamDisplay::StringConvert convert, float value)
+{
+    auto* readout = new CParamDisplay(place, background);
+    readout->setBackOffset(backOffset);
+    readout->setFont(kNormalFontVerySmall);
+    readout->setFontColor(colour);
+    readout->setHoriAlign(kCenterText);
+    // The maximum first: a value set against the default maximum of 1 would
+    // be cut to 1 ("1Hz").
+    if (maximum > 0)
+        readout->setMax(maximum);
+    readout->setStringConvert(convert);
+    readout->setValue(value);
+    return readout;
+}
+
+} // namespace
+
+ADEditor::ADEditor(CPresetSystemEffect* fx) : CPresetSystemEditor(fx)
+{
+    glowmere = dynamic_cast<Glowmere2*>(fx);
+    background = new CBitmap(CResourceDescription(kBackgroundBitmap));
+    rect.top = 0;
+    rect.left = 0;
+    rect.bottom = static_cast<int16_t>(background->getHeight());
+    rect.right = static_cast<int16_t>(background->getWidth());
+}
+
+ADEditor::~ADEditor()
+{
+    // The timer must never fire on a destroyed editor, and no view may call
+    // back into it.
+    if (frame || isOpen())
+        close();
+    if (effect && effect->getEditor() == this)
+        effect->setEditor(nullptr);
+    if (background) {
+        background->forget();
+        background = nullptr;
+    }
+}
+
+void ADEditor::make(Glowmere2& effect) { new ADEditor(&effect); }
+
+CQEBOnOffButton* ADEditor::getButton(int index) const
+{
+    return index >= 0 && index < kNumParameterViews ? buttons[index] : nullptr;
+}
+
+CAnimKnob3* ADEditor::getKnob(int index) const
+{
+    return index >= 0 && index < kNumParameterViews ? knobs[index] : nullptr;
+}
+
+CParamDisplay* ADEditor::getReadout(int index) const
+{
+    return index >= 0 && index < kNumParameterViews ? readouts[index] : nullptr;
+}
+
+// --- open and close -------------------------------------------------------------
+
+bool ADEditor::open(void* parentWindow)
+{
+    if (!parentWindow || !background || !background->isLoaded() || !glowmere)
+        return false;
+    // A second open would leak the first window and every view of it.
+    if (frame || isOpen())
+        close();
+
+    AEffGUIEditor::open(parentWindow);
+    // Hooks that came while the window was closed are in the values open reads.
+    pendingParameters.store(0, std::memory_order_relaxed);
+    pendingSuspend.store(false, std::memory_order_relaxed);
+    pendingResume.store(false, std::memory_order_relaxed);
+    viewThread.store(std::this_thread::get_id(), std::memory_order_release);
+
+    ERect* editorRect = nullptr;
+    getRect(&editorRect);
+    CRect frameRect(editorRect->left, editorRect->top, editorRect->left + background->getWidth(),
+                    editorRect->top + background->getHeight());
+    frame = new MyFrame(frameRect, parentWindow, this);
+    frame->setBackground(background);
+    setKnobMode(kLinearKnobMode);
+
+    buildViews();
+
+    CPresetSystemEditor::open(parentWindow);
+    return true;
+}
+
+void ADEditor::buildViews()
+{
+    Glowmere2& fx = *glowmere;
+
+    latencyMsReadout = makeReadout(background, CRect(34, 378, 79, 388), CPoint(34, 378), kDarkGreyCColor, 0,
+                                   msStringConvert, static_cast<float>(fx.getLatencyms()));
+    frame->addView(latencyMsReadout);
+    latencySamplesReadout = makeReadout(background, CRect(81, 378, 126, 388), CPoint(81, 378), kDarkGreyCColor, 0,
+                                        smpStringConvert, static_cast<float>(fx.getLatency()));
+    frame->addView(latencySamplesReadout);
+
+    for (int channel = 0; channel < 2; ++channel) {
+        const MeterPlace& m = kMeters[channel];
+        auto* led = new CBitmap(CResourceDescription(m.led));
+        auto* face = new CBitmap(CResourceDescription(m.face));
+        auto* cover = new CBitmap(CResourceDescription(m.cover));
+        CRect size(m.at.x, m.at.y, m.at.x + face->getWidth(), m.at.y + face->getHeight());
+        CRect ledPosition(m.ledAt.x, m.ledAt.y, m.ledAt.x + led->getWidth(), m.ledAt.y + led->getHeight() / 3);
+        CRect peakText = m.peakText;
+        CRect vuText = m.vuText;
+        auto* meter = new COldVuMeter2(size, this, kMeterTag, face, cover, ledPosition, m.coverAt, led, m.pivot,
+                                       kVuNeedleInner, kVuNeedleOuter, kPpmNeedleInner, kPpmNeedleOuter, peakText,
+                                       vuText);
+        led->forget();
+        face->forget();
+        cover->forget();
+        meter->setDefaultValue(0.0001f);
+        meter->setValue1(0.001f);
+        meter->setValue2(0.001f);
+        meter->setValue3(0.001f);
+        meter->setValue(1e-5f);
+        (channel ? rightMeter : leftMeter) = meter;
+        frame->addView(meter);
+    }
+
+    auto addButton = [&](const ButtonPlace& b) {
+        auto* bitmap = new CBitmap(CResourceDescription(b.bitmap));
+        CRect place(b.at.x, b.at.y, b.at.x + bitmap->getWidth(), b.at.y + bitmap->getHeight() / 2);
+        auto* button = new CQEBOnOffButton(place, this, b.tag, bitmap, 0);
+        bitmap->forget();
+        button->setValue(fx.getParameter(b.tag));
+        buttons[b.tag] = button;
+        frame->addView(button);
+    };
+    addButton({0, 13129, CPoint(52, 324)});
+    addButton({6, 13130, CPoint(97, 266)});
+    addButton({10, 13131, CPoint(306, 266)});
+    {
+        auto* bitmap = new CBitmap(CResourceDescription(13132));
+        const CCoord imageHeight = bitmap->getHeight() / 3;
+        CRect place(188, 92, 188 + bitmap->getWidth(), 92 + imageHeight);
+        prePostSwitch = new CHorizontalSwitch(place, this, 15, 3, imageHeight, 3, bitmap, CPoint(0, 0));
+        bitmap->forget();
+        prePostSwitch->setValue(fx.getParameter(15));
+        frame->addView(prePostSwitch);
+    }
+    addButton({14, 13186, CPoint(352, 324)});
+
+    for (const KnobPlace& k : kKnobs) {
+        auto* bitmap = new CBitmap(CResourceDescription(k.bitmap));
+        const int width = static_cast<int>(bitmap->getWidth());
+        const int frameHeight = static_cast<int>(bitmap->getHeight() / kKnobFrames);
+        CRect place(k.at.x, k.at.y, k.at.x + bitmap->getWidth(), k.at.y + bitmap->getHeight() / kKnobFrames);
+        auto* knob = new CAnimKnob3(place, this, k.tag, kKnobFrames, width, frameHeight, bitmap, CPoint(0, 0));
+        bitmap->forget();
+        knob->setDefaultValue(k.defaultValue);
+        knob->setValue(fx.getParameter(k.tag));
+        knobs[k.tag] = knob;
+        frame->addView(knob);
+
+        const float value = k.source == Source::kPlain ? fx.getParameterValue(k.tag) : fx.getParameter(k.tag);
+        readouts[k.tag] = makeReadout(background, k.readout, k.backOffset, kBlackCColor, k.maximum, k.convert, value);
+        frame->addView(readouts[k.tag]);
+    }
+
+    auto* aboutBitmap = new CBitmap(CResourceDescription(13143));
+    about = new CAbout(kAboutHotArea, this, kAboutTag, aboutBitmap,
+                       CRect(0, 0, aboutBitmap->getWidth(), aboutBitmap->getHeight()), CPoint(0, 0),
+                       kVersionTextPoint);
+    aboutBitmap->forget();
+    frame->addView(about);
+}
+
+void ADEditor::close()
+{
+    viewThread.store(std::thread::id(), std::memory_order_release);
+    CPresetSystemEditor::close();
+    for (int i = 0; i < kNumParameterViews; ++i) {
+        buttons[i] = nullptr;
+        knobs[i] = nullptr;
+        readouts[i] = nullptr;
+    }
+    prePostSwitch = nullptr;
+    leftMeter = rightMeter = nullptr;
+    about = nullptr;
+    latencySamplesReadout = latencyMsReadout = nullptr;
+    // Controls taken out in the middle of a drag end their edits, which reach
+    // the host through this editor: the frame pointer is gone by then, so
+    // nothing that answers them can reach a view being released.
+    if (CFrame* closing = frame) {
+        frame = nullptr;
+        closing->close();
+    }
+    AEffGUIEditor::close();
+}
+
+// --- the two parameter roads ---------------------------------------------------------
+
+void ADEditor::valueChanged(CControl* control)
+{
+    CPresetSystemEditor::valueChanged(control);
+    if (!control || !glowmere)
+        return;
+    const int32_t tag = control->getTag();
+    if (tag >= 0 && tag < kNumParameterViews) {
+        glowmere->setParameterAutomated(tag, control->getValue());
+        return;
+    }
+    if (tag == kMeterTag && leftMeter && rightMeter && (leftMeter->getHold() || rightMeter->getHold())) {
+        leftMeter->resetHold();
+        rightMeter->resetHold();
+        leftMeter->setDirty(true);
+        rightMeter->setDirty(true);
+        if (frame)
+            frame->invalid();
+    }
+}
+
+bool ADEditor::onViewThread() const
+{
+    return viewThread.load(std::memory_order_acquire) == std::this_thread::get_id();
+}
+
+void ADEditor::setParameter(VstInt32 index, float)
+{
+    if (index < 0 || index >= kNumParameterViews)
+        return;
+    if (!onViewThread()) {
+        // Only the window's thread touches views: close may be freeing them.
+        pendingParameters.fetch_or(1u << index, std::memory_order_release);
+        return;
+    }
+    if (frame)
+        showParameter(index);
+}
+
+void ADEditor::showParameter(int index)
+{
+    if (!glowmere)
+        return;
+    Glowmere2& fx = *glowmere;
+    CControl* control = nullptr;
+    float value = 0;
+    switch (index) {
+    case 0:
+    case 6:
+    case 10:
+    case 14:
+        control = buttons[index];
+        value = fx.getParameterValue(index);
+        break;
+    case 5:
+        control = knobs[index];
+        value = fx.getParameterValue(index) / 7;
+        break;
+    case 15:
+        control = prePostSwitch;
+        value = static_cast<float>(std::floor(2.0 * fx.getParameter(index) + 0.5) * 0.5);
+        break;
+    default:
+        control = knobs[index];
+        value = fx.getParameter(index);
+        break;
+    }
+    if (control)
+        control->setValue(value);
+    if (CParamDisplay* readout = readouts[index]) {
+        switch (index) {
+        case 2:
+        case 4:
+        case 8:
+        case 12:
+            readout->setValue(fx.getParameter(index));
+            break;
+        default:
+            readout->setValue(fx.getParameterValue(index));
+            break;
+        }
+    }
+}
+
+// --- idle, suspend and resume -------------------------------------------------------
+
+void ADEditor::idle()
+{
+    if (idleDepth > 0)
+        return;
+    ++idleDepth;
+    CPresetSystemEditor::idle();
+    if (frame) {
+        applyPending();
+        refreshMeters();
+    }
+    --idleDepth;
+}
+
+void ADEditor::applyPending()
+{
+    uint32_t changed = pendingParameters.exchange(0, std::memory_order_acquire);
+    for (int index = 0; changed; ++index, changed >>= 1)
+        if (changed & 1u)
+            showParameter(index);
+    if (pendingSuspend.exchange(false, std::memory_order_acquire)) {
+        restMeters();
+        frame->setDirty(true);
+    }
+    if (pendingResume.exchange(false, std::memory_order_acquire)) {
+        showLatency();
+        restMeters();
+    }
+}
+
+float ADEditor::nextJitter()
+{
+    // The C library's generator, of our own: 31 bits, scaled as its rand() was.
+    jitterState = jitterState * 1103515245u + 12345u;
+    const uint32_t sample = jitterState >> 1;
+    return static_cast<float>(static_cast<double>(sample) * 1e-15);
+}
+
+void ADEditor::refreshMeters()
+{
+    if (!glowmere)
+        return;
+    const MeterReading r = readMeterHistory(glowmere->getMeterHistory());
+    // While the about box shows, the meters keep their last values.
+    if (about && about->getValue() != 0)
+        return;
+    ++refreshCount;
+    auto feed = [this](COldVuMeter2* meter, double vu, double clip, double ppm, double peak, double vuMax) {
+        if (!meter)
+            return;
+        meter->setValues(static_cast<float>(vu * kVuScale * kVuNeedleTrim), static_cast<float>(clip),
+                         static_cast<float>(ppm), static_cast<float>(peak),
+                         static_cast<float>(vuMax * kVuScale * kVuTextTrim));
+        meter->setValue(nextJitter());
+        meter->setDirty(true);
+    };
+    feed(leftMeter, r.vuLeft, r.clipLeft, r.ppmLeft, r.peakMax2sLeft, r.vuMax2sLeft);
+    feed(rightMeter, r.vuRight, r.clipRight, r.ppmRight, r.peakMax2sRight, r.vuMax2sRight);
+}
+
+void ADEditor::restMeters()
+{
+    for (COldVuMeter2* meter : {leftMeter, rightMeter}) {
+        if (!meter)
+            continue;
+        meter->setValue1(0);
+        meter->setValue2(0);
+        meter->setValue3(0);
+    }
+}
+
+void ADEditor::showLatency()
+{
+    if (!glowmere)
+        return;
+    if (latencyMsReadout)
+        latencyMsReadout->setValue(static_cast<float>(glowmere->getLatencyms()));
+    if (latencySamplesReadout)
+        latencySamplesReadout->setValue(static_cast<float>(glowmere->getLatency()));
+}
+
+void ADEditor::suspend()
+{
+    if (!onViewThread()) {
+        pendingSuspend.store(true, std::memory_order_release);
+        return;
+    }
+    restMeters();
+    if (frame)
+        frame->setDirty(true);
+}
+
+void ADEditor::resume()
+{
+    if (!onViewThread()) {
+        pendingResume.store(true, std::memory_order_release);
+        return;
+    }
+    if (frame)
+        showLatency();
+    restMeters();
+}

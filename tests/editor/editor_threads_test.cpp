@@ -1,0 +1,129 @@
+// Hooks of the effect that arrive on another thread than the window's: they
+// never touch a view, and the next idle shows what they changed.
+#include "editor_fixture.h"
+
+#include <ADEditor.h>
+#include <CAnimKnob3.h>
+#include <COldVuMeter2.h>
+#include <CQEBOnOffButton.h>
+#include <QEB_Rnvt_Timer.h>
+
+#include <CButtons.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+using namespace VSTGUI;
+using namespace editor_testing;
+
+namespace {
+
+void* const kParent = reinterpret_cast<void*>(0x1);
+
+class EditorThreads : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        unsetenv("DISPLAY");
+        host.setRecording(false);
+        effect = std::make_unique<Glowmere2>(RecordingHost::callback, Glowmere2Parts{ADEditor::make});
+    }
+    ADEditor* editor() const { return static_cast<ADEditor*>(effect->getEditor()); }
+    bool open() { return dispatch(*effect, effEditOpen, 0, 0, kParent) != 0; }
+    void close() { dispatch(*effect, effEditClose); }
+    void tick()
+    {
+        loop.advance(kEditorTimerInterval);
+        dispatch(*effect, effEditIdle);
+    }
+    template <typename F>
+    void onAnotherThread(F f)
+    {
+        std::thread t(f);
+        t.join();
+    }
+
+    FakeClockLoop loop;
+    SyntheticArt art;
+    RecordingHost host;
+    std::unique_ptr<Glowmere2> effect;
+};
+
+TEST_F(EditorThreads, ParameterFromAnotherThreadShowsAtTheNextIdle)
+{
+    ASSERT_TRUE(open());
+    effect->setParameter(4, 0.2f);
+    effect->setParameter(15, 0.1f);
+    onAnotherThread([&] {
+        effect->setParameter(4, 0.8f);
+        effect->setParameter(15, 0.9f);
+        effect->setParameter(20, 0.9f);
+    });
+    EXPECT_FLOAT_EQ(editor()->getKnob(4)->getValue(), 0.2f) << "no view touched off its thread";
+    EXPECT_FLOAT_EQ(editor()->getPrePostSwitch()->getValue(), 0.f);
+    tick();
+    EXPECT_FLOAT_EQ(editor()->getKnob(4)->getValue(), 0.8f);
+    EXPECT_FLOAT_EQ(editor()->getPrePostSwitch()->getValue(), 1.f);
+    close();
+}
+
+TEST_F(EditorThreads, SuspendFromAnotherThreadRestsTheMetersAtTheNextIdle)
+{
+    ASSERT_TRUE(open());
+    COldVuMeter2* left = editor()->getMeter(0);
+    left->setValue1(1.f);
+    onAnotherThread([&] { editor()->suspend(); });
+    EXPECT_FLOAT_EQ(left->getValue1(), 1.f);
+    // The suspended effect's history is at rest; the idle applies the rest
+    // and then reads it.
+    tick();
+    EXPECT_LT(left->getValue1(), 1e-6f);
+    close();
+}
+
+TEST_F(EditorThreads, HooksWhileClosedAreForgottenAtOpen)
+{
+    onAnotherThread([&] {
+        effect->setParameter(4, 0.66f);
+        editor()->suspend();
+    });
+    ASSERT_TRUE(open());
+    EXPECT_FLOAT_EQ(editor()->getKnob(4)->getValue(), 0.66f);
+    close();
+}
+
+// Automation from one thread while the main thread opens, idles and closes
+// the window: run under ThreadSanitizer in its build.
+TEST_F(EditorThreads, AutomationDuringOpenIdleAndClose)
+{
+    std::atomic<bool> stop{false};
+    std::thread automation([&] {
+        uint32_t n = 1;
+        while (!stop.load(std::memory_order_relaxed)) {
+            n = n * 1664525u + 1013904223u;
+            const int index = static_cast<int>(n >> 27) % 28;
+            effect->setParameter(index, static_cast<float>(n & 0xFFFF) / 65535.f);
+            if ((n & 0xFF) == 0)
+                editor()->suspend();
+        }
+    });
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        ASSERT_TRUE(open());
+        for (int i = 0; i < 5; ++i)
+            tick();
+        close();
+    }
+    stop.store(true);
+    automation.join();
+    ASSERT_TRUE(open());
+    tick();
+    for (int i : {1, 2, 3, 4, 7, 8, 9, 11, 12, 13})
+        EXPECT_FLOAT_EQ(editor()->getKnob(i)->getValue(), effect->getParameter(i)) << i;
+    close();
+}
+
+} // namespace

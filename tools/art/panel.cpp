@@ -1,0 +1,412 @@
+// The window's panel (everything printed on it: no view of the editor draws
+// a label) and the about view.
+#include "pieces.h"
+
+#include <cmath>
+#include <string>
+
+namespace qeb::art {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+const ArtEntry& entry(int32_t id)
+{
+    for (const ArtEntry& e : kArt)
+        if (e.id == id)
+            return e;
+    return kArt[0];
+}
+
+struct Centre {
+    double x, y;
+};
+
+Centre centreOf(int32_t id)
+{
+    const ArtEntry& e = entry(id);
+    return {e.place.x + e.width / 2.0, e.place.y + e.imageHeight() / 2.0};
+}
+
+// Scale printed around a knob: ticks over its 270 degrees and the end legends.
+struct KnobScale {
+    int32_t id;
+    const char* low;
+    const char* high;
+    int ticks;          // evenly spread, ends included
+    bool detents;       // ticks at the frames where a stepped value lands
+};
+
+constexpr KnobScale kScales[] = {
+    {13171, "0", "100", 11, false},  // saturation
+    {13172, "50", "500", 11, false}, // low freq, Hz
+    {13173, "0", "100", 11, false},  // low warmth, %
+    {13174, "-12", "+12", 11, false},    // low level, dB
+    {13175, "-12", "+12", 11, false},    // input, dB
+    {13176, "dry", "wet", 11, false},
+    {13177, "-12", "+12", 11, false},    // output, dB
+    {13178, "2k", "12k", 11, false}, // high freq, Hz
+    {13179, "0", "100", 11, false},  // high softness, %
+    {13180, "-12", "+12", 11, false},    // high level, dB
+    {13181, "", "", 8, true},        // shape: eight curves
+};
+
+void panelFill(cairo_t* cr)
+{
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 24, 0, 393);
+    cairo_pattern_add_color_stop_rgb(g, 0, colour::enamel.r, colour::enamel.g, colour::enamel.b);
+    cairo_pattern_add_color_stop_rgb(g, 1, colour::enamelLow.r, colour::enamelLow.g, colour::enamelLow.b);
+    cairo_rectangle(cr, 0, 0, kBackgroundWidth, kBackgroundHeight);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+}
+
+void screw(cairo_t* cr, double cx, double cy, double slot)
+{
+    circleShadow(cr, cx + 0.3, cy + 0.8, 3.6, 1.2, 0.5);
+    cairo_pattern_t* g = cairo_pattern_create_linear(cx - 4, cy - 4, cx + 4, cy + 4);
+    cairo_pattern_add_color_stop_rgb(g, 0, 0.86, 0.82, 0.74);
+    cairo_pattern_add_color_stop_rgb(g, 1, 0.42, 0.38, 0.33);
+    cairo_arc(cr, cx, cy, 3.6, 0, 2 * kPi);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_rotate(cr, slot);
+    cairo_set_line_width(cr, 1.1);
+    cairo_move_to(cr, -2.8, 0);
+    cairo_line_to(cr, 2.8, 0);
+    source(cr, hex(0x2A231D), 0.9);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+// The dark bands at the top and bottom of the panel.
+void bands(cairo_t* cr)
+{
+    // Header.
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, 24);
+    cairo_pattern_add_color_stop_rgb(g, 0, 0.24, 0.20, 0.17);
+    cairo_pattern_add_color_stop_rgb(g, 1, 0.15, 0.125, 0.105);
+    cairo_rectangle(cr, 0, 0, kBackgroundWidth, 24);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    cairo_rectangle(cr, 0, 24, kBackgroundWidth, 1);
+    source(cr, hex(0xB08A4A));
+    cairo_fill(cr);
+    cairo_rectangle(cr, 0, 25, kBackgroundWidth, 2);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.10);
+    cairo_fill(cr);
+
+    // Preset tray.
+    g = cairo_pattern_create_linear(0, 393, 0, 420);
+    cairo_pattern_add_color_stop_rgb(g, 0, 0.20, 0.17, 0.145);
+    cairo_pattern_add_color_stop_rgb(g, 1, 0.14, 0.12, 0.10);
+    cairo_rectangle(cr, 0, 393, kBackgroundWidth, 27);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    cairo_rectangle(cr, 0, 392, kBackgroundWidth, 1);
+    source(cr, hex(0xB08A4A));
+    cairo_fill(cr);
+    cairo_rectangle(cr, 0, 390, kBackgroundWidth, 2);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.06);
+    cairo_fill(cr);
+
+    screw(cr, 9.5, 12.5, 0.6);
+    screw(cr, 430.5, 12.5, 2.1);
+    screw(cr, 7.5, 407.5, 1.2);
+    screw(cr, 432.5, 407.5, 0.2);
+
+    text(cr, "Qeb", 21, 17.5, 14, Face::serifBold, hex(0xE9D6A8));
+    text(cr, "analog saturation emulator", 422, 16, 8, Face::regular, colour::trayLegend, Align::right, 1,
+         0.85);
+}
+
+void meterBezel(const ArtEntry& face, cairo_t* cr)
+{
+    const double x = face.place.x, y = face.place.y, w = face.width, h = face.height;
+    rectShadow(cr, x - 5, y - 4, w + 10, h + 10, 7, 3, 0.35);
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, y - 5, 0, y + h + 5);
+    cairo_pattern_add_color_stop_rgb(g, 0, 0.30, 0.26, 0.22);
+    cairo_pattern_add_color_stop_rgb(g, 0.5, 0.14, 0.12, 0.10);
+    cairo_pattern_add_color_stop_rgb(g, 1, 0.08, 0.07, 0.06);
+    roundedRect(cr, x - 5, y - 5, w + 10, h + 10, 6);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    // A lighter lip at the top edge of the bezel, as if lit from above.
+    roundedRect(cr, x - 4.5, y - 4.5, w + 9, h + 9, 5.5);
+    cairo_set_line_width(cr, 1);
+    g = cairo_pattern_create_linear(0, y - 5, 0, y + h + 5);
+    cairo_pattern_add_color_stop_rgba(g, 0, 1, 0.95, 0.85, 0.35);
+    cairo_pattern_add_color_stop_rgba(g, 0.3, 1, 0.95, 0.85, 0.0);
+    cairo_set_source(cr, g);
+    cairo_stroke(cr);
+    cairo_pattern_destroy(g);
+    cairo_rectangle(cr, x - 1, y - 1, w + 2, h + 2);
+    cairo_set_source_rgb(cr, 0.05, 0.04, 0.035);
+    cairo_fill(cr);
+}
+
+// A centred legend with thin rules either side, for a group of controls.
+void groupTitle(cairo_t* cr, const char* title, double cx, double left, double right, double baseline)
+{
+    const double w = textWidth(cr, title, 8, Face::bold, 1);
+    text(cr, title, cx, baseline, 8, Face::bold, colour::accent, Align::centre, 1);
+    const double y = std::round(baseline - 3) + 0.5;
+    cairo_set_line_width(cr, 1);
+    source(cr, colour::legendSoft, 0.55);
+    cairo_move_to(cr, left, y);
+    cairo_line_to(cr, std::round(cx - w / 2 - 5), y);
+    cairo_move_to(cr, std::round(cx + w / 2 + 5), y);
+    cairo_line_to(cr, right, y);
+    cairo_stroke(cr);
+    // Short drops at the ends of the rules.
+    cairo_move_to(cr, left + 0.5, y);
+    cairo_line_to(cr, left + 0.5, y + 4);
+    cairo_move_to(cr, right - 0.5, y);
+    cairo_line_to(cr, right - 0.5, y + 4);
+    cairo_stroke(cr);
+}
+
+void label(cairo_t* cr, const char* s, double cx, double baseline)
+{
+    text(cr, s, cx, baseline, 8, Face::bold, colour::legend, Align::centre, 0);
+}
+
+void knobScale(cairo_t* cr, const KnobScale& s)
+{
+    const ArtEntry& e = entry(s.id);
+    const Centre c = centreOf(s.id);
+    const bool big = e.width > 45;
+    const double inner = big ? 24.5 : 15.5;
+    const double majorOuter = big ? 28.5 : 18.5;
+    const double minorOuter = big ? 27 : 17.5;
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (int i = 0; i < s.ticks; ++i) {
+        double a;
+        if (s.detents) {
+            // The frame a stepped value k/(ticks-1) shows, as the knob picks it.
+            const float v = static_cast<float>(i) / static_cast<float>(s.ticks - 1);
+            const int frame = static_cast<int>(v * static_cast<float>(kKnobFrames - 1) + 0.5f);
+            a = knobAngle(frame, kKnobFrames);
+        } else {
+            a = knobAngle(0, 2) + (knobAngle(1, 2) - knobAngle(0, 2)) * i / (s.ticks - 1);
+        }
+        const bool major = s.detents || i == 0 || i == s.ticks - 1 || i * 2 == s.ticks - 1;
+        const double outer = major ? majorOuter : minorOuter;
+        cairo_set_line_width(cr, major ? 1.3 : 1.0);
+        source(cr, colour::legend, major ? 0.95 : 0.7);
+        cairo_move_to(cr, c.x + inner * std::cos(a), c.y - inner * std::sin(a));
+        cairo_line_to(cr, c.x + outer * std::cos(a), c.y - outer * std::sin(a));
+        cairo_stroke(cr);
+    }
+    const double size = 7;
+    // The end legends sit beside the lowest ticks, their foot on the knob's
+    // bottom edge, clear of the read-out under the knob.
+    const double foot = e.place.y + e.imageHeight() - (big ? 4 : 0);
+    const double off = big ? 22 : 14.5;
+    if (*s.low)
+        text(cr, s.low, c.x - off, foot, size, Face::regular, colour::legend, Align::right);
+    if (*s.high)
+        text(cr, s.high, c.x + off, foot, size, Face::regular, colour::legend, Align::left);
+}
+
+void presetTray(cairo_t* cr)
+{
+    // The name field's inset: the toolkit draws its frame, so only the fill.
+    cairo_rectangle(cr, 171, 399, 118, 13);
+    source(cr, hex(0xEFE6CF));
+    cairo_fill(cr);
+    // A faint light edge under the field and the arrow, as if pressed in.
+    cairo_rectangle(cr, 171, 412, 130, 1);
+    cairo_set_source_rgba(cr, 1, 0.95, 0.85, 0.12);
+    cairo_fill(cr);
+    // The menu's arrow, on a small key joined to the field.
+    cairo_rectangle(cr, 290, 399, 10, 13);
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 399, 0, 412);
+    cairo_pattern_add_color_stop_rgb(g, 0, 0.36, 0.31, 0.27);
+    cairo_pattern_add_color_stop_rgb(g, 1, 0.24, 0.21, 0.18);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    cairo_move_to(cr, 292, 403);
+    cairo_line_to(cr, 298, 403);
+    cairo_line_to(cr, 295, 407);
+    cairo_close_path(cr);
+    source(cr, colour::trayLegend);
+    cairo_fill(cr);
+}
+
+} // namespace
+
+double needleAngle(double v)
+{
+    return 2.6179938779914944 - 2.0943951023931953 * std::pow(v / 1.44, 1.2);
+}
+
+double knobAngle(int frame, int frames)
+{
+    const double deg = 225.0 - 270.0 * frame / (frames - 1);
+    return deg * kPi / 180.0;
+}
+
+Surface drawBackground()
+{
+    Surface s = newSurface(kBackgroundWidth, kBackgroundHeight, false);
+    Context ctx = newContext(s.get());
+    cairo_t* cr = ctx.get();
+    panelFill(cr);
+    bands(cr);
+    meterBezel(entry(13151), cr);
+    meterBezel(entry(13161), cr);
+
+    // Between the meters: the meter tap, its three positions over the switch.
+    const ArtEntry& sw = entry(13132);
+    const double third = sw.width / 3.0;
+    label(cr, "meter", sw.place.x + sw.width / 2.0, 76);
+    const char* taps[] = {"in", "drv", "out"};
+    for (int i = 0; i < 3; ++i)
+        text(cr, taps[i], sw.place.x + third * (i + 0.5), 88, 7, Face::bold, colour::legend, Align::centre);
+    // Above it the pilot lamp: an amber jewel in a metal bezel.
+    {
+        const double cx = sw.place.x + sw.width / 2.0, cy = 47;
+        circleShadow(cr, cx, cy + 1.2, 11, 2.5, 0.4);
+        cairo_pattern_t* g = cairo_pattern_create_linear(cx - 11, cy - 11, cx + 11, cy + 11);
+        cairo_pattern_add_color_stop_rgb(g, 0, 0.93, 0.90, 0.84);
+        cairo_pattern_add_color_stop_rgb(g, 0.5, 0.62, 0.58, 0.52);
+        cairo_pattern_add_color_stop_rgb(g, 1, 0.32, 0.29, 0.26);
+        cairo_arc(cr, cx, cy, 11, 0, 2 * kPi);
+        cairo_set_source(cr, g);
+        cairo_fill(cr);
+        cairo_pattern_destroy(g);
+        cairo_arc(cr, cx, cy, 8.6, 0, 2 * kPi);
+        source(cr, hex(0x1A1410));
+        cairo_fill(cr);
+        // The lens: facets around a glowing core.
+        g = cairo_pattern_create_radial(cx, cy + 1, 0.5, cx, cy, 7.8);
+        cairo_pattern_add_color_stop_rgb(g, 0, 1.0, 0.93, 0.62);
+        cairo_pattern_add_color_stop_rgb(g, 0.45, 1.0, 0.66, 0.16);
+        cairo_pattern_add_color_stop_rgb(g, 1, 0.62, 0.26, 0.02);
+        cairo_arc(cr, cx, cy, 7.8, 0, 2 * kPi);
+        cairo_set_source(cr, g);
+        cairo_fill(cr);
+        cairo_pattern_destroy(g);
+        const int facets = 8;
+        cairo_set_line_width(cr, 0.7);
+        for (int i = 0; i < facets; ++i) {
+            const double a = 2 * kPi * i / facets + kPi / 8;
+            cairo_move_to(cr, cx + 3.2 * std::cos(a), cy + 3.2 * std::sin(a));
+            cairo_line_to(cr, cx + 7.6 * std::cos(a), cy + 7.6 * std::sin(a));
+            cairo_set_source_rgba(cr, 0.45, 0.18, 0.0, 0.35);
+            cairo_stroke(cr);
+        }
+        cairo_new_path(cr);
+        for (int i = 0; i < facets; ++i) {
+            const double a = 2 * kPi * i / facets + kPi / 8;
+            cairo_line_to(cr, cx + 3.2 * std::cos(a), cy + 3.2 * std::sin(a));
+        }
+        cairo_close_path(cr);
+        cairo_set_source_rgba(cr, 1, 0.95, 0.75, 0.35);
+        cairo_fill(cr);
+        cairo_arc(cr, cx - 2.6, cy - 3, 1.6, 0, 2 * kPi);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
+        cairo_fill(cr);
+    }
+
+    // Saturation, the heart of it, in the middle.
+    const Centre sat = centreOf(13171);
+    text(cr, "saturation", sat.x, 137, 9, Face::bold, colour::accent, Align::centre, 1);
+
+    // The bands.
+    groupTitle(cr, "low band", centreOf(13173).x, 44, 188, 146);
+    groupTitle(cr, "high band", centreOf(13179).x, 253, 398, 146);
+    label(cr, "warmth", centreOf(13173).x, 157);
+    label(cr, "freq", centreOf(13172).x, 195);
+    label(cr, "level", centreOf(13174).x, 195);
+    label(cr, "softness", centreOf(13179).x, 157);
+    label(cr, "freq", centreOf(13178).x, 195);
+    label(cr, "level", centreOf(13180).x, 195);
+    label(cr, "low on", centreOf(13130).x, 262);
+    label(cr, "high on", centreOf(13131).x, 262);
+    label(cr, "shape", centreOf(13181).x, 233);
+
+    // The bottom row.
+    label(cr, "process", centreOf(13129).x, 316);
+    label(cr, "input", centreOf(13175).x, 316);
+    label(cr, "mix", centreOf(13176).x, 316);
+    label(cr, "output", centreOf(13177).x, 316);
+    label(cr, "output saturation", centreOf(13186).x, 316);
+
+    // An engraved rule between the bands and the bottom row.
+    cairo_rectangle(cr, 24, 300, 392, 1);
+    source(cr, colour::legendSoft, 0.35);
+    cairo_fill(cr);
+    cairo_rectangle(cr, 24, 301, 392, 1);
+    cairo_set_source_rgba(cr, 1, 0.98, 0.92, 0.5);
+    cairo_fill(cr);
+
+    for (const KnobScale& k : kScales)
+        knobScale(cr, k);
+
+    // Latency, over its two read-outs.
+    text(cr, "latency", 80, 375, 7, Face::bold, colour::legendSoft, Align::centre, 1);
+
+    // The product's name: a click on it opens the about view.
+    {
+        const double w1 = textWidth(cr, "Qeb", 13, Face::serifBold);
+        const double w2 = textWidth(cr, " Glowmere2", 13, Face::regular);
+        const double x = std::round(221.5 - (w1 + w2) / 2);
+        text(cr, "Qeb", x, 387, 13, Face::serifBold, colour::accent);
+        text(cr, " Glowmere2", x + w1, 387, 13, Face::regular, colour::legend);
+    }
+
+    presetTray(cr);
+    cairo_surface_flush(s.get());
+    return s;
+}
+
+Surface drawAbout()
+{
+    const int w = kBackgroundWidth, h = kAboutHeight;
+    Surface s = newSurface(w, h, false);
+    Context ctx = newContext(s.get());
+    cairo_t* cr = ctx.get();
+    // A dark card with a light plate; the version is written on the plate.
+    cairo_rectangle(cr, 0, 0, w, h);
+    source(cr, hex(0x241D18));
+    cairo_fill(cr);
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 6, 0, h - 6);
+    cairo_pattern_add_color_stop_rgb(g, 0, colour::enamel.r, colour::enamel.g, colour::enamel.b);
+    cairo_pattern_add_color_stop_rgb(g, 1, colour::enamelLow.r, colour::enamelLow.g, colour::enamelLow.b);
+    roundedRect(cr, 6, 6, w - 12, h - 12, 5);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    roundedRect(cr, 6.5, 6.5, w - 13, h - 13, 4.5);
+    cairo_set_line_width(cr, 1);
+    source(cr, hex(0xB08A4A));
+    cairo_stroke(cr);
+
+    const double w1 = textWidth(cr, "Qeb", 30, Face::serifBold);
+    text(cr, "Qeb", 28, 48, 30, Face::serifBold, colour::accent);
+    text(cr, " Glowmere2", 28 + w1, 48, 30, Face::regular, colour::legend);
+    text(cr, "analog saturation emulator", 30, 66, 11, Face::bold, colour::legendSoft, Align::left, 1);
+    text(cr, "seven saturation curves, low band warmth, high band softness,", 30, 85, 9, Face::regular,
+         colour::legend);
+    text(cr, "VU and peak metering, a bank of 35 presets", 30, 97, 9, Face::regular, colour::legend);
+    text(cr, "click to close", 30, 116, 8, Face::regular, colour::legendSoft, Align::left, 1);
+    // The version is written by the editor at (316, 105); only a quiet rule
+    // above that spot here.
+    cairo_rectangle(cr, 316, 101, 100, 1);
+    source(cr, colour::legendSoft, 0.35);
+    cairo_fill(cr);
+    cairo_surface_flush(s.get());
+    return s;
+}
+
+} // namespace qeb::art
