@@ -324,6 +324,7 @@ TEST_F(Glowmere2EditorX11Test, TheDefaultEditorLooksLikeItsReference)
     std::string error;
     ASSERT_TRUE(shot.writePng(actual, &error)) << error;
     if (const char* update = std::getenv("QEB_UPDATE_REFERENCE"); update && std::string(update) == "1") {
+        std::filesystem::create_directories(QEB_REFERENCE_DIR);
         ASSERT_TRUE(shot.writePng(reference, &error)) << error;
         GTEST_SKIP() << "wrote the reference " << reference;
     }
