@@ -56,7 +56,7 @@ struct ArtEntry {
 inline constexpr int kBackgroundWidth = 440;
 inline constexpr int kBackgroundHeight = 420;
 inline constexpr int kKnobFrames = 51;
-inline constexpr int kAboutHeight = 140;
+inline constexpr int kAboutHeight = 128; // down to the top of the band titles
 
 inline constexpr auto kArt = std::to_array<ArtEntry>({
     {13128, "background", Kind::background, kBackgroundWidth, kBackgroundHeight, 1, false, false, {0, 0}},

@@ -3,9 +3,10 @@
 //   qeb_art_generator OUTDIR            writes OUTDIR/<id>.png for each entry
 //   qeb_art_generator --preview FILE    the whole panel as the editor shows it
 //                     [--about]         at rest, with example read-outs; with
-//                     [--zoom N]        --about, the about view open over it;
-//                     [--region X Y W H] --zoom N enlarges it N times, --region
-//                                       keeps only that part
+//                     [--active]        --about, the about view open over it;
+//                     [--zoom N]        --active, the controls in other states
+//                     [--region X Y W H] and the needles up; --zoom N enlarges
+//                                       it N times, --region keeps only a part
 //
 // The output depends only on this code, cairo and the Liberation fonts: no
 // clock, no random numbers.
@@ -98,11 +99,10 @@ void readout(cairo_t* cr, const Rect& r, const char* s, Rgb c)
 
 // Both needles resting at the left end, drawn the way the meter code does:
 // five one-pixel lines side by side.
-void needles(cairo_t* cr, double px, double py)
+void needles(cairo_t* cr, double px, double py, double vu, double ppm)
 {
-    const double a = needleAngle(1e-6);
     const double shifts[5][2] = {{1, 0}, {0, 0}, {1, 1}, {0, 1}, {0.5, 0.5}};
-    auto needle = [&](double r0, double r1, Rgb c) {
+    auto needle = [&](double r0, double r1, double a, Rgb c) {
         cairo_set_line_width(cr, 1);
         source(cr, c);
         for (const auto& d : shifts) {
@@ -111,11 +111,11 @@ void needles(cairo_t* cr, double px, double py)
             cairo_stroke(cr);
         }
     };
-    needle(46, 61, {240 / 255.0, 40 / 255.0, 40 / 255.0});
-    needle(2, 61, {90 / 255.0, 85 / 255.0, 70 / 255.0});
+    needle(46, 61, needleAngle(ppm), {240 / 255.0, 40 / 255.0, 40 / 255.0});
+    needle(2, 61, needleAngle(vu), {90 / 255.0, 85 / 255.0, 70 / 255.0});
 }
 
-int preview(const std::string& path, bool about, int zoom, Rect region)
+int preview(const std::string& path, bool about, bool active, int zoom, Rect region)
 {
     Surface background = drawBackground();
     Surface panel = newSurface(kBackgroundWidth, kBackgroundHeight, false);
@@ -133,13 +133,18 @@ int preview(const std::string& path, bool about, int zoom, Rect region)
                              {13176, 1.0f}, {13181, 3.0f / 7.0f}, {13171, 0.25f}};
     for (const Default& k : knobs) {
         Surface s = drawEntry(entry(k.id), background.get());
-        blit(cr, s.get(), entry(k.id), knobFrame(k.value));
+        // Active: every knob somewhere else, to judge the other frames.
+        const float v = active ? std::fmod(k.value + 0.37f, 1.0f) : k.value;
+        blit(cr, s.get(), entry(k.id), knobFrame(v));
     }
     for (const ArtEntry& e : kArt) {
         if (e.kind == Kind::onOff || e.kind == Kind::meterSwitch || e.kind == Kind::kickButton ||
             e.kind == Kind::defaultButton || e.kind == Kind::rocker) {
             Surface s = drawEntry(e, background.get());
-            blit(cr, s.get(), e, 0);
+            int image = 0;
+            if (active)
+                image = e.kind == Kind::rocker ? 2 : e.images - 1 - (e.id % 2) * (e.images > 2 ? 1 : 0);
+            blit(cr, s.get(), e, image);
         }
     }
 
@@ -155,10 +160,16 @@ int preview(const std::string& path, bool about, int zoom, Rect region)
         Surface face = drawEntry(entry(m.face), background.get());
         blit(cr, face.get(), entry(m.face), 0);
         Surface led = drawEntry(entry(m.led), background.get());
-        blit(cr, led.get(), entry(m.led), 2);
-        readout(cr, m.peak, "-oodB", needleDark);
-        readout(cr, m.vu, "-ooVU", needleDark);
-        needles(cr, m.px, m.py);
+        blit(cr, led.get(), entry(m.led), active ? (m.led == 13153 ? 0 : 1) : 2);
+        if (active) {
+            readout(cr, m.peak, "0.00dB", {240 / 255.0, 40 / 255.0, 40 / 255.0});
+            readout(cr, m.vu, "-2.08VU", needleDark);
+            needles(cr, m.px, m.py, m.led == 13153 ? 0.8 : 1.2, m.led == 13153 ? 1.1 : 1.4);
+        } else {
+            readout(cr, m.peak, "-oodB", needleDark);
+            readout(cr, m.vu, "-ooVU", needleDark);
+            needles(cr, m.px, m.py, 1e-6, 1e-6);
+        }
         Surface cover = drawEntry(entry(m.cover), background.get());
         blit(cr, cover.get(), entry(m.cover), 0);
     }
@@ -220,11 +231,14 @@ int main(int argc, char** argv)
     using qeb::art::Rect;
     if (argc >= 3 && std::strcmp(argv[1], "--preview") == 0) {
         bool about = false;
+        bool active = false;
         int zoom = 1;
         Rect region{0, 0, kBackgroundWidth, kBackgroundHeight};
         for (int i = 3; i < argc; ++i) {
             if (std::strcmp(argv[i], "--about") == 0)
                 about = true;
+            else if (std::strcmp(argv[i], "--active") == 0)
+                active = true;
             else if (std::strcmp(argv[i], "--zoom") == 0 && i + 1 < argc)
                 zoom = std::atoi(argv[++i]);
             else if (std::strcmp(argv[i], "--region") == 0 && i + 4 < argc) {
@@ -236,10 +250,10 @@ int main(int argc, char** argv)
                 i += 4;
             }
         }
-        return qeb::art::preview(argv[2], about, std::clamp(zoom, 1, 8), region);
+        return qeb::art::preview(argv[2], about, active, std::clamp(zoom, 1, 8), region);
     }
     if (argc != 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "usage: %s OUTDIR | --preview FILE.png [--about] [--zoom N] [--region X Y W H]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTDIR | --preview FILE.png [--about] [--active] [--zoom N] [--region X Y W H]\n", argv[0]);
         return 2;
     }
     return qeb::art::writeAll(argv[1]);

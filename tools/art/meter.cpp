@@ -55,9 +55,10 @@ void drawMeterFace(const ArtEntry& e, cairo_t* cr)
 
     // Red zone above 0 dB, then the scale line below it.
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    cairo_set_line_width(cr, 4);
-    source(cr, colour::red);
-    arc(cr, 57, 0, 3.25);
+    // A deep red, so that the bright red peak needle still shows over it.
+    cairo_set_line_width(cr, 3);
+    source(cr, hex(0xA82418));
+    arc(cr, 56.5, 0, 3.25);
     cairo_stroke(cr);
     cairo_set_line_width(cr, 1);
     source(cr, colour::scale);

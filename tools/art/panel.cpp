@@ -272,21 +272,50 @@ Surface drawBackground()
     const char* taps[] = {"in", "drv", "out"};
     for (int i = 0; i < 3; ++i)
         text(cr, taps[i], sw.place.x + third * (i + 0.5), 88, 7, Face::bold, colour::legend, Align::centre);
-    // The emblem above it.
+    // Above it the pilot lamp: an amber jewel in a metal bezel.
     {
-        const double cx = sw.place.x + sw.width / 2.0, cy = 48;
-        circleShadow(cr, cx, cy + 1, 14, 2, 0.35);
-        cairo_pattern_t* g = cairo_pattern_create_linear(cx, cy - 14, cx, cy + 14);
-        cairo_pattern_add_color_stop_rgb(g, 0, 0.78, 0.62, 0.36);
-        cairo_pattern_add_color_stop_rgb(g, 1, 0.46, 0.33, 0.17);
-        cairo_arc(cr, cx, cy, 14, 0, 2 * kPi);
+        const double cx = sw.place.x + sw.width / 2.0, cy = 47;
+        circleShadow(cr, cx, cy + 1.2, 11, 2.5, 0.4);
+        cairo_pattern_t* g = cairo_pattern_create_linear(cx - 11, cy - 11, cx + 11, cy + 11);
+        cairo_pattern_add_color_stop_rgb(g, 0, 0.93, 0.90, 0.84);
+        cairo_pattern_add_color_stop_rgb(g, 0.5, 0.62, 0.58, 0.52);
+        cairo_pattern_add_color_stop_rgb(g, 1, 0.32, 0.29, 0.26);
+        cairo_arc(cr, cx, cy, 11, 0, 2 * kPi);
         cairo_set_source(cr, g);
         cairo_fill(cr);
         cairo_pattern_destroy(g);
-        cairo_arc(cr, cx, cy, 12, 0, 2 * kPi);
-        source(cr, hex(0x2A221C));
+        cairo_arc(cr, cx, cy, 8.6, 0, 2 * kPi);
+        source(cr, hex(0x1A1410));
         cairo_fill(cr);
-        text(cr, "Qeb", cx, cy + 3.5, 10, Face::serifBold, hex(0xE2C88E), Align::centre);
+        // The lens: facets around a glowing core.
+        g = cairo_pattern_create_radial(cx, cy + 1, 0.5, cx, cy, 7.8);
+        cairo_pattern_add_color_stop_rgb(g, 0, 1.0, 0.93, 0.62);
+        cairo_pattern_add_color_stop_rgb(g, 0.45, 1.0, 0.66, 0.16);
+        cairo_pattern_add_color_stop_rgb(g, 1, 0.62, 0.26, 0.02);
+        cairo_arc(cr, cx, cy, 7.8, 0, 2 * kPi);
+        cairo_set_source(cr, g);
+        cairo_fill(cr);
+        cairo_pattern_destroy(g);
+        const int facets = 8;
+        cairo_set_line_width(cr, 0.7);
+        for (int i = 0; i < facets; ++i) {
+            const double a = 2 * kPi * i / facets + kPi / 8;
+            cairo_move_to(cr, cx + 3.2 * std::cos(a), cy + 3.2 * std::sin(a));
+            cairo_line_to(cr, cx + 7.6 * std::cos(a), cy + 7.6 * std::sin(a));
+            cairo_set_source_rgba(cr, 0.45, 0.18, 0.0, 0.35);
+            cairo_stroke(cr);
+        }
+        cairo_new_path(cr);
+        for (int i = 0; i < facets; ++i) {
+            const double a = 2 * kPi * i / facets + kPi / 8;
+            cairo_line_to(cr, cx + 3.2 * std::cos(a), cy + 3.2 * std::sin(a));
+        }
+        cairo_close_path(cr);
+        cairo_set_source_rgba(cr, 1, 0.95, 0.75, 0.35);
+        cairo_fill(cr);
+        cairo_arc(cr, cx - 2.6, cy - 3, 1.6, 0, 2 * kPi);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
+        cairo_fill(cr);
     }
 
     // Saturation, the heart of it, in the middle.
@@ -312,6 +341,14 @@ Surface drawBackground()
     label(cr, "mix", centreOf(13176).x, 316);
     label(cr, "output", centreOf(13177).x, 316);
     label(cr, "output saturation", centreOf(13186).x, 316);
+
+    // An engraved rule between the bands and the bottom row.
+    cairo_rectangle(cr, 24, 300, 392, 1);
+    source(cr, colour::legendSoft, 0.35);
+    cairo_fill(cr);
+    cairo_rectangle(cr, 24, 301, 392, 1);
+    cairo_set_source_rgba(cr, 1, 0.98, 0.92, 0.5);
+    cairo_fill(cr);
 
     for (const KnobScale& k : kScales)
         knobScale(cr, k);
@@ -356,13 +393,13 @@ Surface drawAbout()
     cairo_stroke(cr);
 
     const double w1 = textWidth(cr, "Qeb", 30, Face::serifBold);
-    text(cr, "Qeb", 28, 52, 30, Face::serifBold, colour::accent);
-    text(cr, " Glowmere2", 28 + w1, 52, 30, Face::regular, colour::legend);
-    text(cr, "analog saturation emulator", 30, 72, 11, Face::bold, colour::legendSoft, Align::left, 1);
-    text(cr, "stereo saturation in seven curves, low and high band warmth,", 30, 92, 9, Face::regular,
+    text(cr, "Qeb", 28, 48, 30, Face::serifBold, colour::accent);
+    text(cr, " Glowmere2", 28 + w1, 48, 30, Face::regular, colour::legend);
+    text(cr, "analog saturation emulator", 30, 66, 11, Face::bold, colour::legendSoft, Align::left, 1);
+    text(cr, "seven saturation curves, low band warmth, high band softness,", 30, 85, 9, Face::regular,
          colour::legend);
-    text(cr, "VU and peak metering, a bank of 35 presets", 30, 104, 9, Face::regular, colour::legend);
-    text(cr, "click to close", 30, 124, 8, Face::regular, colour::legendSoft, Align::left, 1);
+    text(cr, "VU and peak metering, a bank of 35 presets", 30, 97, 9, Face::regular, colour::legend);
+    text(cr, "click to close", 30, 116, 8, Face::regular, colour::legendSoft, Align::left, 1);
     // The version is written by the editor at (316, 105); only a quiet rule
     // above that spot here.
     cairo_rectangle(cr, 316, 101, 100, 1);
