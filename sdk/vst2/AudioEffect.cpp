@@ -126,6 +126,7 @@ float AudioEffect::getParameter(VstInt32) { return 0.0f; }
 void AudioEffect::getParameterLabel(VstInt32, char* label) { vstCopyString(label, "", 0); }
 void AudioEffect::getParameterDisplay(VstInt32, char* text) { vstCopyString(text, "", 0); }
 void AudioEffect::getParameterName(VstInt32, char* text) { vstCopyString(text, "", 0); }
+bool AudioEffect::canParameterBeAutomated(VstInt32 index) { return index >= 0 && index < numParams; }
 void AudioEffect::setProgramName(char*) {}
 void AudioEffect::getProgramName(char* name) { vstCopyString(name, "", 0); }
 VstInt32 AudioEffect::getChunk(void**, bool) { return 0; }
@@ -172,6 +173,8 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
         if (ptr)
             getParameterName(index, static_cast<char*>(ptr));
         return 0;
+    case effCanBeAutomated:
+        return canParameterBeAutomated(index) ? 1 : 0;
     case effSetSampleRate:
         setSampleRate(opt);
         return 0;

@@ -41,6 +41,9 @@ public:
     virtual void getParameterLabel(VstInt32 index, char* label);
     virtual void getParameterDisplay(VstInt32 index, char* text);
     virtual void getParameterName(VstInt32 index, char* text);
+    // Hosts offer automation only for what this allows: every parameter the
+    // effect has, unless an effect says otherwise.
+    virtual bool canParameterBeAutomated(VstInt32 index);
 
     virtual void setProgram(VstInt32 program) { curProgram = program; }
     virtual VstInt32 getProgram() { return curProgram; }

@@ -56,6 +56,13 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
         return ptr && getParameterProperties(index, static_cast<VstParameterProperties*>(ptr)) ? 1 : 0;
     case effGetVstVersion:
         return getVstVersion();
+    case effSetTotalSampleToProcess:
+        if (value < std::numeric_limits<VstInt32>::min() || value > std::numeric_limits<VstInt32>::max())
+            return 0;
+        return setTotalSampleToProcess(static_cast<VstInt32>(value));
+    case effGetCurrentMidiProgram:
+        // No MIDI programs: -1 tells the host that none is current.
+        return -1;
     case effEditKeyDown:
     case effEditKeyUp: {
         if (!editor)
@@ -78,7 +85,10 @@ VstInt32 AudioEffectX::processEvents(VstEvents*) { return 0; }
 bool AudioEffectX::getProgramNameIndexed(VstInt32, VstInt32, char*) { return false; }
 bool AudioEffectX::getInputProperties(VstInt32, VstPinProperties*) { return false; }
 bool AudioEffectX::getOutputProperties(VstInt32, VstPinProperties*) { return false; }
-VstPlugCategory AudioEffectX::getPlugCategory() { return kPlugCategUnknown; }
+VstPlugCategory AudioEffectX::getPlugCategory()
+{
+    return (cEffect.flags & effFlagsIsSynth) ? kPlugCategSynth : kPlugCategUnknown;
+}
 bool AudioEffectX::setSpeakerArrangement(VstSpeakerArrangement*, VstSpeakerArrangement*) { return false; }
 bool AudioEffectX::getEffectName(char*) { return false; }
 bool AudioEffectX::getVendorString(char*) { return false; }

@@ -25,6 +25,9 @@ public:
     virtual VstInt32 canDo(char* text);
     virtual bool getParameterProperties(VstInt32 index, VstParameterProperties* properties);
     virtual VstInt32 getVstVersion();
+    // Offline hosts announce how many samples they will send; the answer is
+    // the count the effect will process, by default all of them.
+    virtual VstInt32 setTotalSampleToProcess(VstInt32 value) { return value; }
 
     // --- requests to the host -------------------------------------------------
     virtual bool beginEdit(VstInt32 index);

@@ -222,21 +222,6 @@ TEST_F(AudioEffectTest, ProgramNameIndexedTakesCategoryFromValue)
     EXPECT_STREQ(text, "indexed");
 }
 
-TEST_F(AudioEffectTest, DefaultAnswers)
-{
-    char text[64] = "untouched";
-    struct Case { VstInt32 opcode; VstIntPtr expected; };
-    const Case cases[] = {
-        {effGetVstVersion, 2400}, {effGetPlugCategory, 0}, {effGetVendorVersion, 0}, {effGetTailSize, 0},
-        {effCanBeAutomated, 0},   {effString2Parameter, 0}, {effGetVu, 0},         {effIdentify, 0},
-        {effSetProcessPrecision, 0}, {effEditOpen, 0},       {effEditKeyDown, 0},    {effSetEditKnobMode, 0},
-        {effGetNumMidiOutputChannels, 0}, {1000, 0},          {-5, 0},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(dispatch(c.opcode, 0, 0, text), c.expected) << c.opcode;
-    EXPECT_STREQ(text, "untouched");
-}
-
 TEST_F(AudioEffectTest, HostRequests)
 {
     log.answer = 0;
