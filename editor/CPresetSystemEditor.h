@@ -17,6 +17,7 @@
 namespace VSTGUI {
 class CTextEdit;
 class COptionMenu;
+class CFileExtension;
 } // namespace VSTGUI
 class CPSRockerSwitch;
 class CSaveLoadButton;
@@ -172,4 +173,13 @@ private:
 
     // The effect's count of bank replacements (host chunks) the bar shows.
     uint32_t bankChangesShown = 0;
+
+    // Runs one file dialog and takes its one chosen file into currentDir and
+    // `name`; false when the dialog was cancelled or the path does not fit.
+    bool chooseFile(bool save, const char* title, const VSTGUI::CFileExtension& type, char* name,
+                    uint8_t chosenFlag);
+    // The remembered paths this instance has set since it started, so that
+    // its end writes back only those and leaves another instance's choices.
+    static constexpr uint8_t kChosenDir = 1, kChosenBank = 2, kChosenPreset = 4;
+    uint8_t pathsChosen = 0;
 };

@@ -1,22 +1,166 @@
-// The preset and bank files and their records. Until the files land the
-// buttons of the bar reach these and nothing happens.
+// The preset and bank files and their records.
 #include "CPresetSystemEditor.h"
+
+#include "PresetLoading.h"
+#include "RecordFiles.h"
+
+#include <CFrame.h>
+#include <CNewFileSelector.h>
+#include <ErrorSink.h>
+#include <XPlat.h>
+
+#include <cstring>
+#include <string>
+
+using namespace VSTGUI;
+
+namespace {
+
+const CFileExtension kBankFileType("QEB Bank", "qbk");
+const CFileExtension kPresetFileType("QEB Preset", "qeb");
+
+} // namespace
 
 // --- records ------------------------------------------------------------------
 
-void CPresetSystemEditor::BufferToBank(bankfilestruct*, bool) {}
-void CPresetSystemEditor::BankToBuffer(bankfilestruct*) {}
-void CPresetSystemEditor::BufferToPreset(presetfilestruct*, bool) {}
-void CPresetSystemEditor::PresetToBuffer(presetfilestruct*) {}
-void CPresetSystemEditor::BufferToMidi(midifilestruct*, bool) {}
-void CPresetSystemEditor::MidiToBuffer(midifilestruct*) {}
+void CPresetSystemEditor::BufferToBank(bankfilestruct* record, bool reversed)
+{
+    if (!presetEffect || !record)
+        return;
+    // The record is checked before anything changes: a refused one leaves the
+    // effect on its preset and the bar as it was.
+    if (!loadBankIntoEffect(*presetEffect, record->bytes, reversed))
+        return;
+    followBank();
+}
+
+void CPresetSystemEditor::BankToBuffer(bankfilestruct* record)
+{
+    if (presetEffect && record)
+        bankRecordFromEffect(*presetEffect, *record);
+}
+
+void CPresetSystemEditor::BufferToPreset(presetfilestruct* record, bool reversed)
+{
+    if (!presetEffect || !record)
+        return;
+    char name[kPresetNameLen + 1];
+    if (loadPresetIntoEffect(*presetEffect, record->bytes, reversed, name))
+        showName(name);
+}
+
+void CPresetSystemEditor::PresetToBuffer(presetfilestruct* record)
+{
+    if (presetEffect && record)
+        presetRecordFromEffect(*presetEffect, *record);
+}
+
+void CPresetSystemEditor::BufferToMidi(midifilestruct* record, bool reversed)
+{
+    if (!presetEffect || !record)
+        return;
+    const auto values =
+        readMidiRecord(record->bytes, static_cast<uint32_t>(presetEffect->getUniqueID()), reversed);
+    if (!values)
+        return;
+    for (int i = 0; i < kNumMidiValues; ++i)
+        presetEffect->setParameter(kFirstMidiParam + i, (*values)[i]);
+}
+
+void CPresetSystemEditor::MidiToBuffer(midifilestruct* record)
+{
+    if (!presetEffect || !record)
+        return;
+    MidiRecordValues values;
+    for (int i = 0; i < kNumMidiValues; ++i)
+        values[i] = presetEffect->getParameter(kFirstMidiParam + i);
+    writeMidiRecord(*record, static_cast<uint32_t>(presetEffect->getUniqueID()), values);
+}
 
 // --- files ----------------------------------------------------------------------
 
-void CPresetSystemEditor::saveBank() {}
-void CPresetSystemEditor::savePreset() {}
-void CPresetSystemEditor::loadBank(bool) {}
-void CPresetSystemEditor::loadPreset(bool) {}
+bool CPresetSystemEditor::chooseFile(bool save, const char* title, const CFileExtension& type, char* name,
+                                     uint8_t chosenFlag)
+{
+    if (!frame)
+        return false;
+    CNewFileSelector* selector =
+        CNewFileSelector::create(frame, save ? CNewFileSelector::kSelectSaveFile : CNewFileSelector::kSelectFile);
+    if (!selector)
+        return false;
+    selector->setTitle(title);
+    selector->setInitialDirectory(currentDir);
+    selector->setDefaultSaveName(name);
+    selector->setDefaultExtension(type);
+    selector->setAllowMultiFileSelection(false);
+    selector->runModal();
+    std::string path;
+    if (selector->getNumSelectedFiles() == 1)
+        path = selector->getSelectedFile(0);
+    selector->forget();
+    if (path.empty())
+        return false;
+    // The old folder and name must not stand in for a path that does not fit:
+    // a save would then overwrite the file used before.
+    if (!XPlatGetFileNameAndDir(path.c_str(), name, kPathBufferSize, currentDir, kPathBufferSize)) {
+        qeb::os::WriteStandardError("Qeb Glowmere2: the chosen file \"" + path +
+                                    "\" has a folder or name longer than 256 characters; nothing was done\n");
+        return false;
+    }
+    pathsChosen |= kChosenDir | chosenFlag;
+    return true;
+}
+
+void CPresetSystemEditor::saveBank()
+{
+    if (!chooseFile(true, "Save bank", kBankFileType, bankFileName, kChosenBank))
+        return;
+    bankfilestruct record{};
+    BankToBuffer(&record);
+    saveRecordFile(currentDir, bankFileName, record.bytes, sizeof record.bytes);
+}
+
+void CPresetSystemEditor::savePreset()
+{
+    if (!chooseFile(true, "Save preset", kPresetFileType, presetFileName, kChosenPreset))
+        return;
+    presetfilestruct record{};
+    PresetToBuffer(&record);
+    saveRecordFile(currentDir, presetFileName, record.bytes, sizeof record.bytes);
+}
+
+void CPresetSystemEditor::loadBank(bool reversed)
+{
+    if (!chooseFile(false, reversed ? "Load bank (endian-reversed)" : "Load bank", kBankFileType, bankFileName,
+                    kChosenBank))
+        return;
+    // A file that cannot be opened or is shorter than a bank changes nothing.
+    const auto bytes = readRecordFile(currentDir, bankFileName, kBankFileSize);
+    if (!bytes)
+        return;
+    bankfilestruct record;
+    std::memcpy(record.bytes, bytes->data(), sizeof record.bytes);
+    BufferToBank(&record, reversed);
+    if (frame)
+        frame->invalid();
+}
+
+void CPresetSystemEditor::loadPreset(bool reversed)
+{
+    if (!chooseFile(false, reversed ? "Load preset (endian-reversed)" : "Load preset", kPresetFileType,
+                    presetFileName, kChosenPreset))
+        return;
+    const auto bytes = readRecordFile(currentDir, presetFileName, kPresetFileSize);
+    if (!bytes)
+        return;
+    presetfilestruct record;
+    std::memcpy(record.bytes, bytes->data(), sizeof record.bytes);
+    BufferToPreset(&record, reversed);
+    if (frame)
+        frame->invalid();
+}
+
+// MIDI learning is not offered: there is nothing to keep.
 void CPresetSystemEditor::loadMidi(bool) {}
 void CPresetSystemEditor::saveMidi() {}
 void CPresetSystemEditor::saveDefaultMidi() {}

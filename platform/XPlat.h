@@ -30,7 +30,13 @@ void XPlatFileOpen(const char* name, const char* dir, XPlatFile* file, bool writ
 // Both answer the number of bytes transferred (0 for a null handle or count <= 0).
 int64_t XPlatFileRead(XPlatFile file, void* buffer, int64_t count);
 int64_t XPlatFileWrite(XPlatFile file, const void* buffer, int64_t count);
-void XPlatFileClose(XPlatFile file);
+// Answers whether everything written reached the file (the last buffered bytes
+// are written by the close); false for a null handle.
+bool XPlatFileClose(XPlatFile file);
+// Creates dir + name for writing, as XPlatFileOpen does, but only when nothing
+// of that name exists yet (no file, no link): a temporary file made this way
+// is the caller's own.
+void XPlatFileCreateNew(const char* name, const char* dir, XPlatFile* file);
 
 // Splits path at its last '/': the name after it, the directory up to and with it.
 // Without a '/', or when a part does not fit its buffer (sizes include the

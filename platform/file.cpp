@@ -10,9 +10,7 @@ FILE* streamOf(XPlatFile file)
     return static_cast<FILE*>(file);
 }
 
-} // namespace
-
-void XPlatFileOpen(const char* name, const char* dir, XPlatFile* file, bool write)
+void openJoined(const char* name, const char* dir, XPlatFile* file, const char* mode)
 {
     if (!file)
         return;
@@ -24,7 +22,20 @@ void XPlatFileOpen(const char* name, const char* dir, XPlatFile* file, bool writ
     // A cut path would name some other file.
     if (length < 0 || static_cast<size_t>(length) >= sizeof path)
         return;
-    *file = std::fopen(path, write ? "wb+" : "rb");
+    *file = std::fopen(path, mode);
+}
+
+} // namespace
+
+void XPlatFileOpen(const char* name, const char* dir, XPlatFile* file, bool write)
+{
+    openJoined(name, dir, file, write ? "wb+" : "rb");
+}
+
+void XPlatFileCreateNew(const char* name, const char* dir, XPlatFile* file)
+{
+    // "x": the open fails when the name exists, also as a dangling link.
+    openJoined(name, dir, file, "wb+x");
 }
 
 int64_t XPlatFileRead(XPlatFile file, void* buffer, int64_t count)
@@ -43,10 +54,14 @@ int64_t XPlatFileWrite(XPlatFile file, const void* buffer, int64_t count)
     return static_cast<int64_t>(std::fwrite(buffer, 1, static_cast<size_t>(count), stream));
 }
 
-void XPlatFileClose(XPlatFile file)
+bool XPlatFileClose(XPlatFile file)
 {
-    if (FILE* stream = streamOf(file))
-        std::fclose(stream);
+    FILE* stream = streamOf(file);
+    if (!stream)
+        return false;
+    // A write error seen earlier sticks to the stream; the close flushes the rest.
+    const bool clean = !std::ferror(stream);
+    return std::fclose(stream) == 0 && clean;
 }
 
 bool XPlatGetFileNameAndDir(const char* path, char* name, size_t nameSize, char* dir, size_t dirSize)

@@ -63,8 +63,21 @@ bool VstHost::load(const std::string& path)
     return true;
 }
 
+std::vector<VstHost::Call> VstHost::calls() const
+{
+    std::lock_guard guard(callLock);
+    return hostCalls;
+}
+
+void VstHost::clearCalls()
+{
+    std::lock_guard guard(callLock);
+    hostCalls.clear();
+}
+
 int VstHost::countCalls(VstInt32 opcode) const
 {
+    std::lock_guard guard(callLock);
     int count = 0;
     for (const Call& call : hostCalls)
         count += call.opcode == opcode;
@@ -82,7 +95,10 @@ VstIntPtr VSTCALLBACK VstHost::callback(AEffect* effect, VstInt32 opcode, VstInt
 
 VstIntPtr VstHost::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, float opt)
 {
-    hostCalls.push_back({opcode, index, value, opt});
+    {
+        std::lock_guard guard(callLock);
+        hostCalls.push_back({opcode, index, value, opt});
+    }
     switch (opcode) {
     case audioMasterVersion:
         return hostAnswers.version;

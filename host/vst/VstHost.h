@@ -5,6 +5,7 @@
 
 #include "vst2_abi.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,10 +46,12 @@ public:
     AEffect* effect() const { return aeffect; }
     Answers& answers() { return hostAnswers; }
 
-    // The requests the plug-in made since the last clearCalls.
-    const std::vector<Call>& calls() const { return hostCalls; }
+    // The requests the plug-in made since the last clearCalls. Requests may
+    // come from any thread (an audio thread among them), so the log is read
+    // as a copy.
+    std::vector<Call> calls() const;
     int countCalls(VstInt32 opcode) const;
-    void clearCalls() { hostCalls.clear(); }
+    void clearCalls();
 
     // --- opcodes ---------------------------------------------------------------
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
@@ -105,6 +108,7 @@ private:
     std::string text(VstInt32 opcode, VstInt32 index);
 
     Answers hostAnswers;
+    mutable std::mutex callLock;
     std::vector<Call> hostCalls;
     void* library = nullptr;
     AEffect* aeffect = nullptr;

@@ -1,5 +1,6 @@
 // The preset bar on an editor that has nothing else: what open builds, and
 // how the bar follows the user, the host and the bank.
+#include "bar_editor.h"
 #include "editor_fixture.h"
 
 #include <CPSKickButton.h>
@@ -22,34 +23,6 @@ using namespace VSTGUI;
 using namespace editor_testing;
 
 namespace {
-
-// The bar alone in a window of the background's size.
-class BarEditor : public CPresetSystemEditor
-{
-public:
-    explicit BarEditor(AudioEffect* effect) : CPresetSystemEditor(effect) { rect = ERect{0, 0, 420, 440}; }
-    bool open(void* parent) override
-    {
-        AEffGUIEditor::open(parent);
-        frame = new MyFrame(CRect(0, 0, 440, 420), parent, this);
-        return CPresetSystemEditor::open(parent);
-    }
-    void close() override
-    {
-        CPresetSystemEditor::close();
-        if (frame)
-            frame->close();
-        frame = nullptr;
-        AEffGUIEditor::close();
-    }
-    int idles = 0;
-    void idle() override
-    {
-        ++idles;
-        CPresetSystemEditor::idle();
-    }
-    static void make(Glowmere2& effect) { new BarEditor(&effect); }
-};
 
 class PresetBarTest : public ::testing::Test
 {

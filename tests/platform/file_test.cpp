@@ -1,4 +1,5 @@
 #include "XPlat.h"
+#include "../support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -193,4 +194,44 @@ TEST(XPlatGetFileNameAndDir, RefusesPartsLongerThanTheBuffers)
     }
     char name[4], dir[4];
     EXPECT_FALSE(XPlatGetFileNameAndDir(nullptr, name, sizeof name, dir, sizeof dir));
+}
+
+TEST_F(XPlatFileTest, CloseReportsWhetherTheBytesReachedTheFile)
+{
+    XPlatFile file = nullptr;
+    XPlatFileOpen("ok.qeb", dir.c_str(), &file, true);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(XPlatFileWrite(file, "abc", 3), 3);
+    EXPECT_TRUE(XPlatFileClose(file));
+    EXPECT_FALSE(XPlatFileClose(nullptr));
+
+    // The bytes sit in the stream's buffer until the close, which then fails.
+    qeb::testing::ScopedFileSizeLimit limit(8);
+    ASSERT_TRUE(limit.Active());
+    XPlatFileOpen("full.qeb", dir.c_str(), &file, true);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(XPlatFileWrite(file, "0123456789abcdef", 16), 16);
+    EXPECT_FALSE(XPlatFileClose(file));
+}
+
+TEST_F(XPlatFileTest, CreateNewRefusesAnyExistingName)
+{
+    XPlatFile file = nullptr;
+    XPlatFileCreateNew("fresh.tmp", dir.c_str(), &file);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(XPlatFileWrite(file, "x", 1), 1);
+    EXPECT_TRUE(XPlatFileClose(file));
+    EXPECT_EQ(readFile("fresh.tmp"), "x");
+
+    file = reinterpret_cast<XPlatFile>(1);
+    XPlatFileCreateNew("fresh.tmp", dir.c_str(), &file);
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(readFile("fresh.tmp"), "x");
+
+    // A link pointing nowhere must not be followed into creating its target.
+    ASSERT_EQ(symlink((dir + "target").c_str(), (dir + "link.tmp").c_str()), 0);
+    file = reinterpret_cast<XPlatFile>(1);
+    XPlatFileCreateNew("link.tmp", dir.c_str(), &file);
+    EXPECT_EQ(file, nullptr);
+    EXPECT_FALSE(fs::exists(dir + "target"));
 }

@@ -1,0 +1,18 @@
+// Reading and writing one record as a whole file, through the XPlat file
+// functions.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+// The first `size` bytes of dir + name, when the file opens and holds at
+// least that many; nothing for a file that cannot be opened or is shorter.
+// Bytes past the record are not looked at.
+std::optional<std::vector<unsigned char>> readRecordFile(const char* dir, const char* name, size_t size);
+
+// Replaces dir + name by exactly these bytes, or leaves it as it was: the bytes
+// go into a new temporary file in the same folder, and only when every write
+// and the close succeeded does it take the target's name. On failure the
+// temporary file goes, a line goes to standard error and the answer is false.
+bool saveRecordFile(const char* dir, const char* name, const void* bytes, size_t size);

@@ -1,0 +1,342 @@
+// Our plug-in's editor as a host and a user meet it: loaded from the built
+// file, opened in a window of the host's, driven with the pointer through
+// XTest and watched through the host callback and the window's pixels.
+#include "EditorWindow.h"
+#include "TestTone.h"
+#include "x11_support.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+namespace {
+
+using qeb::host::testing::Children;
+using qeb::host::testing::Pointer;
+
+// Places on the panel, in editor pixels.
+struct Place
+{
+    int left, top, right, bottom;
+    int centreX() const { return (left + right) / 2; }
+    int centreY() const { return (top + bottom) / 2; }
+};
+
+// The "highFreq" knob (parameter 11) sits at (262, 199); its size is its
+// strip's width by a 51st of its height.
+constexpr int kKnobParameter = 11;
+constexpr int kKnobLeft = 262, kKnobTop = 199, kKnobResource = 13178;
+constexpr int kKnobFrames = 51;
+// The about box's hot area, and the about picture shown from the editor's
+// top-left corner.
+constexpr Place kAboutHotArea {131, 374, 312, 391};
+constexpr int kAboutResource = 13143;
+constexpr int kBackgroundResource = 13128;
+// The needle meters' faces at (50, 31) and (260, 31), 128 x 90 or so.
+constexpr Place kMeters {50, 31, 388, 121};
+
+// A linear drag counts 500 pixels for the whole range, moving up or right.
+constexpr double kValuePerPixel = 1.0 / 500.0;
+
+// Per colour channel, what a screenshot may differ from the reference by
+// (anti-aliasing and font rasterising across library versions), and the
+// share of pixels allowed beyond it.
+constexpr int kReferenceTolerance = 8;
+constexpr double kReferenceShareBeyond = 0.001;
+
+std::string ResourcePath(int id) { return std::string(QEB_RESOURCES_DIR) + "/" + std::to_string(id) + ".png"; }
+
+std::optional<RgbImage> Resource(int id)
+{
+    if (!std::filesystem::exists(ResourcePath(id)))
+        return std::nullopt;
+    RgbImage image = RgbImage::readPng(ResourcePath(id));
+    if (image.empty())
+        return std::nullopt;
+    return image;
+}
+
+class Glowmere2EditorX11Test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // No stored default preset or bank of the user's may change what
+        // the editor shows.
+        char pattern[] = "/tmp/qeb-editor-x11-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        config = pattern;
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        setenv("HOME", config.c_str(), 1);
+
+        ASSERT_TRUE(host.load(QEB_GLOWMERE2_SO)) << host.error();
+        host.open();
+        host.setSampleRate(44100.0f);
+        host.setBlockSize(512);
+        if (!(host.effect()->flags & effFlagsHasEditor))
+            GTEST_SKIP() << "the plug-in has no editor yet";
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        host.close();
+        std::error_code ignored;
+        std::filesystem::remove_all(config, ignored);
+    }
+
+    // Opens the editor and idles until it has drawn itself.
+    bool Show()
+    {
+        std::string error;
+        EditorWindow::Failure why = EditorWindow::Failure::None;
+        window = EditorWindow::open(host, "Qeb Glowmere2", &error, &why);
+        if (why == EditorWindow::Failure::NoDisplay) {
+            skipped = true;
+            return false;
+        }
+        EXPECT_NE(window, nullptr) << error;
+        if (window)
+            Settle();
+        return window != nullptr;
+    }
+
+    // Idles until two screenshots in a row agree, and returns the last.
+    RgbImage Settle()
+    {
+        RgbImage last;
+        for (int turn = 0; turn < 60; ++turn) {
+            window->turn();
+            window->sync();
+            std::string error;
+            RgbImage now = window->capture(&error);
+            EXPECT_FALSE(now.empty()) << error;
+            if (turn >= 2 && now.pixels == last.pixels)
+                return now;
+            last = std::move(now);
+            usleep(10000);
+        }
+        return last;
+    }
+
+    // The part of a screenshot inside a place.
+    static RgbImage Crop(const RgbImage& image, const Place& place)
+    {
+        RgbImage part {place.right - place.left, place.bottom - place.top, {}};
+        for (int y = place.top; y < place.bottom; ++y)
+            for (int x = place.left; x < place.right; ++x)
+                part.pixels.push_back(image.at(x, y));
+        return part;
+    }
+
+    // A left click at an editor point, each step handled by the editor.
+    void Click(int x, int y)
+    {
+        Pointer pointer(window->connection(), window->window());
+        pointer.MoveTo(x, y);
+        window->turn();
+        pointer.Press();
+        window->turn();
+        pointer.Release();
+        window->turn();
+    }
+
+    Place Knob() const
+    {
+        const std::optional<RgbImage> strip = Resource(kKnobResource);
+        const int width = strip ? strip->width : 37;
+        const int height = strip ? strip->height / kKnobFrames : 37;
+        return {kKnobLeft, kKnobTop, kKnobLeft + width, kKnobTop + height};
+    }
+
+    Place About() const
+    {
+        const std::optional<RgbImage> about = Resource(kAboutResource);
+        return {0, 0, about ? about->width : 416, about ? about->height : 120};
+    }
+
+    std::vector<VstHost::Call> CallsFor(VstInt32 index) const
+    {
+        std::vector<VstHost::Call> found;
+        for (const VstHost::Call& call : host.calls())
+            if ((call.opcode == audioMasterBeginEdit || call.opcode == audioMasterAutomate ||
+                 call.opcode == audioMasterEndEdit) &&
+                call.index == index)
+                found.push_back(call);
+        return found;
+    }
+
+    std::string config;
+    VstHost host;
+    std::unique_ptr<EditorWindow> window;
+    bool skipped = false;
+};
+
+#define SHOW_OR_SKIP()                          \
+    do {                                        \
+        if (!Show()) {                          \
+            if (skipped)                        \
+                GTEST_SKIP() << "no X display"; \
+            return;                             \
+        }                                       \
+    } while (0)
+
+TEST_F(Glowmere2EditorX11Test, TheEditorOpensInItsParentAtTheBackgroundsSize)
+{
+    SHOW_OR_SKIP();
+    const ERect& rect = window->editorRect();
+    EXPECT_EQ(rect.top, 0);
+    EXPECT_EQ(rect.left, 0);
+    const std::optional<RgbImage> background = Resource(kBackgroundResource);
+    if (background) {
+        EXPECT_EQ(window->width(), background->width);
+        EXPECT_EQ(window->height(), background->height);
+    } else {
+        ADD_FAILURE() << "no background picture at " << ResourcePath(kBackgroundResource);
+    }
+    // One child of the host's window, covering it.
+    const std::vector<xcb_window_t> children = Children(window->connection(), window->window());
+    ASSERT_EQ(children.size(), 1u);
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(
+        window->connection(), xcb_get_geometry(window->connection(), children[0]), nullptr);
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_EQ(geometry->x, 0);
+    EXPECT_EQ(geometry->y, 0);
+    EXPECT_EQ(geometry->width, window->width());
+    EXPECT_EQ(geometry->height, window->height());
+    std::free(geometry);
+}
+
+TEST_F(Glowmere2EditorX11Test, ADraggedKnobMovesAndReachesTheHostAsBeginAutomateEnd)
+{
+    SHOW_OR_SKIP();
+    Pointer pointer(window->connection(), window->window());
+    ASSERT_TRUE(pointer.Available()) << "the X server has no XTest extension";
+    const Place knob = Knob();
+    const RgbImage before = Settle();
+    const float start = host.getParameter(kKnobParameter);
+    // Upwards from low values, downwards from high ones, 40 pixels.
+    const int step = start < 0.5f ? -1 : 1;
+    constexpr int kPixels = 40;
+    host.clearCalls();
+    pointer.MoveTo(knob.centreX(), knob.centreY());
+    window->turn();
+    pointer.Press();
+    window->turn();
+    for (int moved = 1; moved <= kPixels; ++moved) {
+        pointer.MoveTo(knob.centreX(), knob.centreY() + step * moved);
+        window->turn();
+    }
+    pointer.Release();
+    window->turn();
+    const RgbImage after = Settle();
+
+    const float end = host.getParameter(kKnobParameter);
+    EXPECT_NEAR(end - start, -step * kPixels * kValuePerPixel, 1e-3);
+    const std::vector<VstHost::Call> calls = CallsFor(kKnobParameter);
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.front().opcode, audioMasterBeginEdit);
+    EXPECT_EQ(calls.back().opcode, audioMasterEndEdit);
+    for (size_t i = 1; i + 1 < calls.size(); ++i)
+        EXPECT_EQ(calls[i].opcode, audioMasterAutomate) << "call " << i;
+    EXPECT_FLOAT_EQ(calls[calls.size() - 2].opt, end);
+    EXPECT_EQ(host.countCalls(audioMasterBeginEdit), 1);
+    EXPECT_EQ(host.countCalls(audioMasterEndEdit), 1);
+    // The knob shows another frame.
+    EXPECT_GT(compareImages(Crop(before, knob), Crop(after, knob), 0).pixelsBeyond, 0);
+}
+
+TEST_F(Glowmere2EditorX11Test, HostAutomationMovesTheKnob)
+{
+    SHOW_OR_SKIP();
+    const Place knob = Knob();
+    host.setParameter(kKnobParameter, 0.0f);
+    const RgbImage low = Settle();
+    host.setParameter(kKnobParameter, 1.0f);
+    const RgbImage high = Settle();
+    EXPECT_GT(compareImages(Crop(low, knob), Crop(high, knob), 0).pixelsBeyond, 0);
+    host.setParameter(kKnobParameter, 0.0f);
+    EXPECT_EQ(compareImages(Crop(low, knob), Crop(Settle(), knob), 0).pixelsBeyond, 0);
+}
+
+TEST_F(Glowmere2EditorX11Test, TheAboutBoxOpensOnAClickOnItsHotAreaAndClosesOnAClickOnIt)
+{
+    SHOW_OR_SKIP();
+    const Place about = About();
+    const RgbImage before = Settle();
+    Click(kAboutHotArea.centreX(), kAboutHotArea.centreY());
+    const RgbImage shown = Settle();
+    const std::optional<RgbImage> picture = Resource(kAboutResource);
+    if (picture) {
+        // The about picture over the panel's top-left corner (away from the
+        // version text at its right).
+        const Place corner {0, 0, std::min(about.right, 300), std::min(about.bottom, 100)};
+        EXPECT_LE(compareImages(Crop(shown, corner), Crop(*picture, corner), kReferenceTolerance).pixelsBeyond, 10);
+    }
+    EXPECT_GT(compareImages(Crop(before, about), Crop(shown, about), 0).pixelsBeyond, 0);
+
+    Click(about.centreX(), about.centreY());
+    const RgbImage closed = Settle();
+    EXPECT_EQ(compareImages(before, closed, kReferenceTolerance).pixelsBeyond, 0);
+    EXPECT_EQ(window->xErrors(), 0);
+}
+
+TEST_F(Glowmere2EditorX11Test, TheMetersMoveWithTheToneFromAnAudioThread)
+{
+    host.resume();
+    SHOW_OR_SKIP();
+    const RgbImage rest = Settle();
+    TestTone tone(host, 44100.0f, 512);
+    tone.start();
+    // A third of a second of tone, whatever the machine's speed, with the
+    // editor idled as a host idles it.
+    while (tone.blocksProcessed() < 30)
+        window->run(0.05);
+    window->sync();
+    const RgbImage moving = window->capture();
+    window->closeEditor();
+    tone.stop();
+    host.suspend();
+    ASSERT_FALSE(moving.empty());
+    EXPECT_GT(compareImages(Crop(rest, kMeters), Crop(moving, kMeters), kReferenceTolerance).pixelsBeyond, 0);
+}
+
+TEST_F(Glowmere2EditorX11Test, TenOpenCloseCyclesLeaveNoWindowAndNoXError)
+{
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        SHOW_OR_SKIP();
+        qeb::host::testing::ExpectCleanClose(*window, cycle);
+        window.reset();
+    }
+}
+
+TEST_F(Glowmere2EditorX11Test, TheDefaultEditorLooksLikeItsReference)
+{
+    SHOW_OR_SKIP();
+    const RgbImage shot = Settle();
+    const std::string reference = std::string(QEB_REFERENCE_DIR) + "/editor_default.png";
+    const std::string actual = std::string(QEB_ACTUAL_DIR) + "/editor_default.actual.png";
+    std::string error;
+    ASSERT_TRUE(shot.writePng(actual, &error)) << error;
+    if (const char* update = std::getenv("QEB_UPDATE_REFERENCE"); update && std::string(update) == "1") {
+        std::filesystem::create_directories(QEB_REFERENCE_DIR);
+        ASSERT_TRUE(shot.writePng(reference, &error)) << error;
+        GTEST_SKIP() << "wrote the reference " << reference;
+    }
+    const RgbImage expected = RgbImage::readPng(reference, &error);
+    ASSERT_FALSE(expected.empty()) << error << "\nrun the test with QEB_UPDATE_REFERENCE=1 to write it from "
+                                   << actual;
+    const ImageDifference difference = compareImages(expected, shot, kReferenceTolerance);
+    ASSERT_TRUE(difference.sameSize) << expected.width << " x " << expected.height << " against " << shot.width
+                                     << " x " << shot.height;
+    const auto allowed = static_cast<long>(kReferenceShareBeyond * static_cast<double>(shot.pixels.size()));
+    EXPECT_LE(difference.pixelsBeyond, allowed)
+        << "largest channel difference " << difference.largestChannelDifference << "; the screenshot is " << actual;
+}
+
+} // namespace
