@@ -62,6 +62,9 @@ CPresetSystemEditor::CPresetSystemEditor(AudioEffect* fx) : AEffGUIEditor(fx)
 
 CPresetSystemEditor::~CPresetSystemEditor()
 {
+    // The effect deletes its editor from its last base destructor: what is
+    // left of it must not be called from here on.
+    presetEffect = nullptr;
     storePathsAndFilenames();
 }
 

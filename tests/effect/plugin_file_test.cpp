@@ -11,6 +11,14 @@
 #include <string>
 #include <vector>
 
+// The plug-in's editor draws its text through fontconfig, which keeps pieces
+// of its configuration for the life of the process where LeakSanitizer cannot
+// see them. The plug-in's own copy of this hook does not reach the program.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 const char* const kPluginFile = QEB_GLOWMERE2_SO;

@@ -253,15 +253,19 @@ TEST(ArtFiles, ControlsMeetThePanelWithoutASeam)
         ASSERT_TRUE(image.loaded());
         const int h = e.imageHeight();
         for (int i = 0; i < e.images; ++i) {
-            int worst = 0;
+            int worst = 0, worstX = 0, worstY = 0;
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < e.width; ++x) {
                     if (x != 0 && y != 0 && x != e.width - 1 && y != h - 1)
                         continue;
-                    worst = std::max(worst, channelDistance(image.at(x, i * h + y),
-                                                            bg.at(e.place.x + x, e.place.y + y)));
+                    const int d = channelDistance(image.at(x, i * h + y), bg.at(e.place.x + x, e.place.y + y));
+                    if (d > worst) {
+                        worst = d;
+                        worstX = x;
+                        worstY = y;
+                    }
                 }
-            EXPECT_LE(worst, 2) << "image " << i;
+            EXPECT_LE(worst, 2) << "image " << i << " at (" << worstX << ", " << worstY << ")";
         }
     }
 }
@@ -288,6 +292,49 @@ TEST(ArtFiles, MeterFacesAreLightWhereTheMeterWritesItsText)
             EXPECT_GE(darkest(face, r), 170);
         }
     }
+}
+
+TEST(ArtFiles, MeterScaleMarksSitWhereTheNeedlePointsForTheirLevel)
+{
+    // The needle's angle for X dB is that of the value 10^(X/20): -20 dB at
+    // about 145 degrees, -10 at 130.5, 0 at 72.5, +3 at 32.7, counted
+    // counter-clockwise from +x about the pivot at face (64, 79).
+    struct Mark {
+        double dB, degrees;
+    };
+    const Mark marks[] = {{-20, 145.1}, {-10, 130.5}, {0, 72.5}, {3, 32.7}};
+    auto darkestAlong = [](const Image& face, double degrees) {
+        double lum = 255;
+        for (double r = 56; r <= 60; r += 0.5) {
+            const double a = degrees * M_PI / 180.0;
+            const int x = static_cast<int>(std::floor(qeb::art::kPivotX + r * std::cos(a)));
+            const int y = static_cast<int>(std::floor(qeb::art::kPivotY - r * std::sin(a)));
+            lum = std::min(lum, face.at(x, y).luminance());
+        }
+        return lum;
+    };
+    for (int32_t id : {13151, 13161}) {
+        SCOPED_TRACE(id);
+        const Image& face = committed(id);
+        ASSERT_TRUE(face.loaded());
+        for (const Mark& m : marks) {
+            const double needle = (5 * M_PI / 6 - (2 * M_PI / 3) * std::pow(std::pow(10.0, m.dB / 20) / 1.44, 1.2)) *
+                                  180.0 / M_PI;
+            EXPECT_NEAR(needle, m.degrees, 0.3) << m.dB << " dB";
+            EXPECT_LT(darkestAlong(face, needle), 130) << "no mark for " << m.dB << " dB";
+        }
+        // Between the -10 and -7 dB marks the card shows through.
+        EXPECT_GT(darkestAlong(face, 125.5), 170);
+    }
+}
+
+TEST(ArtFiles, ProductNameIsPrintedOnTheAboutHotArea)
+{
+    // A click on (131, 374)-(312, 391) opens the about view: the name there
+    // tells the user so.
+    const Image& bg = panel();
+    ASSERT_TRUE(bg.loaded());
+    EXPECT_LT(darkest(bg, {131, 374, 312, 391}), 90);
 }
 
 TEST(ArtFiles, AboutViewLeavesTheVersionSpotClearAndLight)

@@ -96,6 +96,15 @@ inline constexpr auto kArt = std::to_array<ArtEntry>({
     {19999, "save preset", Kind::kickButton, 12, 42, 3, false, true, {88, 398}},
 });
 
+// The entry of `id`; the background's for an ID the table does not hold.
+constexpr const ArtEntry& artEntry(int32_t id)
+{
+    for (const ArtEntry& e : kArt)
+        if (e.id == id)
+            return e;
+    return kArt[0];
+}
+
 // Panel areas where the editor draws text of its own over a piece of the
 // background: they must stay plain (no legend, line or texture), or the text
 // would fight with what is printed. The highSoftness read-out paints the

@@ -11,16 +11,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-void linearFill(cairo_t* cr, double y0, double y1, Rgb top, Rgb bottom, double alpha = 1.0)
-{
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, y0, 0, y1);
-    cairo_pattern_add_color_stop_rgba(g, 0, top.r, top.g, top.b, alpha);
-    cairo_pattern_add_color_stop_rgba(g, 1, bottom.r, bottom.g, bottom.b, alpha);
-    cairo_set_source(cr, g);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
-}
-
 // --- knobs ---
 
 // A black bakelite knob with a knurled skirt, a domed cap lit from the upper
@@ -31,7 +21,7 @@ void knob(cairo_t* cr, double cx, double cy, double r, double angle, bool big)
 
     // Skirt.
     cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
-    linearFill(cr, cy - r, cy + r, hex(0x48403A), hex(0x0E0B09));
+    fillVertical(cr, cy - r, cy + r, hex(0x48403A), hex(0x0E0B09));
     // Knurls turn with the knob, so every step of the strip shows movement.
     const int ridges = big ? 40 : 24;
     cairo_set_line_width(cr, big ? 1.0 : 0.8);
@@ -149,7 +139,7 @@ void onOff(const ArtEntry& e, cairo_t* cr)
         const double x = 3, y = y0 + 2 + (on ? 0.6 : 0), w = e.width - 6, kh = h - 7;
         rectShadow(cr, x, y + (on ? 0.6 : 1.4), w, kh, 3, on ? 1.2 : 2, 0.5);
         roundedRect(cr, x, y, w, kh, 3);
-        linearFill(cr, y, y + kh, on ? hex(0x2C2520) : hex(0x433A33), hex(0x120F0D));
+        fillVertical(cr, y, y + kh, on ? hex(0x2C2520) : hex(0x433A33), hex(0x120F0D));
         roundedRect(cr, x + 0.5, y + 0.5, w - 1, kh - 1, 2.5);
         cairo_set_line_width(cr, 1);
         cairo_pattern_t* g = cairo_pattern_create_linear(0, y, 0, y + kh);
@@ -165,7 +155,7 @@ void onOff(const ArtEntry& e, cairo_t* cr)
         cairo_fill(cr);
         roundedRect(cr, lx, ly, lw, lh, 1.5);
         if (on) {
-            linearFill(cr, ly, ly + lh, hex(0xFFE7A0), hex(0xFF9A1E));
+            fillVertical(cr, ly, ly + lh, hex(0xFFE7A0), hex(0xFF9A1E));
             g = cairo_pattern_create_radial(lx + lw / 2, ly + lh / 2, 1, lx + lw / 2, ly + lh / 2, lw * 0.75);
             cairo_pattern_add_color_stop_rgba(g, 0, 1, 0.7, 0.2, 0.45);
             cairo_pattern_add_color_stop_rgba(g, 1, 1, 0.6, 0.1, 0.0);
@@ -174,7 +164,7 @@ void onOff(const ArtEntry& e, cairo_t* cr)
             cairo_fill(cr);
             cairo_pattern_destroy(g);
         } else {
-            linearFill(cr, ly, ly + lh, hex(0x5A3E1C), hex(0x2E1E0C));
+            fillVertical(cr, ly, ly + lh, hex(0x5A3E1C), hex(0x2E1E0C));
         }
         cairo_restore(cr);
     }
@@ -196,12 +186,12 @@ void meterSwitch(const ArtEntry& e, cairo_t* cr)
         cairo_set_source_rgba(cr, 1, 0.97, 0.9, 0.35);
         cairo_fill(cr);
         roundedRect(cr, 3, sy - 1.5, e.width - 6, sh + 1.5, 4.5);
-        linearFill(cr, sy, sy + sh, hex(0x0B0908), hex(0x2A2420));
+        fillVertical(cr, sy, sy + sh, hex(0x0B0908), hex(0x2A2420));
         // Slider.
         const double cx = third * (pos + 0.5), w = 16, top = y0 + 2.5, bh = h - 7;
         rectShadow(cr, cx - w / 2, top + 1.2, w, bh, 3, 2, 0.55);
         roundedRect(cr, cx - w / 2, top, w, bh, 3);
-        linearFill(cr, top, top + bh, hex(0xE6E1D8), hex(0x8C857B));
+        fillVertical(cr, top, top + bh, hex(0xE6E1D8), hex(0x8C857B));
         cairo_set_line_width(cr, 1);
         for (int i = -2; i <= 2; ++i) {
             const double x = std::round(cx + i * 3) + 0.5;
@@ -257,7 +247,7 @@ void trayKey(cairo_t* cr, double x, double y, double w, double h, int state, dou
     roundedRect(cr, x, y + dy, w, h, 2);
     const Rgb top = state == 1 ? hex(0x6A5D52) : pressed ? hex(0x2A231E) : hex(0x534840);
     const Rgb bottom = state == 1 ? hex(0x3E352F) : pressed ? hex(0x1C1714) : hex(0x2E2722);
-    linearFill(cr, y + dy, y + dy + h, top, bottom);
+    fillVertical(cr, y + dy, y + dy + h, top, bottom);
     roundedRect(cr, x + 0.5, y + dy + 0.5, w - 1, h - 1, 1.5);
     cairo_set_line_width(cr, 1);
     cairo_pattern_t* g = cairo_pattern_create_linear(0, y, 0, y + h);
@@ -326,14 +316,17 @@ void defaultButton(const ArtEntry& e, cairo_t* cr)
 {
     const double h = e.imageHeight();
     const char* word = e.id == 19990 ? "bank" : "preset";
+    // Letter-spaced when the key has room for it.
+    const int tracking = textWidth(cr, word, 7, Face::bold, 1) + 8 <= e.width ? 1 : 0;
     for (int state = 0; state < e.images; ++state) {
         const double y0 = state * h;
         cairo_save(cr);
         cairo_rectangle(cr, 0, y0, e.width, h);
         cairo_clip(cr);
         trayKey(cr, 1, y0 + 1, e.width - 2, h - 3, state, 0.5);
-        text(cr, word, e.width / 2.0, y0 + 7 + (state == 2 ? 0.5 : 0), 7, Face::bold, glyphColour(state),
-             Align::centre, 1);
+        // The word stays put when pressed: its descender already reaches
+        // the key's lower edge.
+        text(cr, word, e.width / 2.0, y0 + 7, 7, Face::bold, glyphColour(state), Align::centre, tracking);
         cairo_restore(cr);
     }
 }
@@ -389,6 +382,10 @@ void drawClipLed(const ArtEntry& e, cairo_t* cr);
 
 Surface drawEntry(const ArtEntry& e, cairo_surface_t* background)
 {
+    if (e.kind == Kind::background)
+        return drawBackground();
+    if (e.kind == Kind::about)
+        return drawAbout();
     Surface s = newSurface(e.width, e.height, e.transparent);
     Context ctx = newContext(s.get());
     cairo_t* cr = ctx.get();
@@ -424,9 +421,8 @@ Surface drawEntry(const ArtEntry& e, cairo_surface_t* background)
         drawClipLed(e, cr);
         break;
     case Kind::about:
-        return drawAbout();
     case Kind::background:
-        return drawBackground();
+        break;
     }
     cairo_surface_flush(s.get());
     return s;

@@ -15,24 +15,18 @@
 #include "pieces.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace qeb::art {
 namespace {
-
-const ArtEntry& entry(int32_t id)
-{
-    for (const ArtEntry& e : kArt)
-        if (e.id == id)
-            return e;
-    return kArt[0];
-}
 
 bool writePng(cairo_surface_t* s, const std::string& path)
 {
@@ -47,10 +41,12 @@ bool writePng(cairo_surface_t* s, const std::string& path)
 
 int writeAll(const std::string& dir)
 {
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
     Surface background = drawBackground();
     for (const ArtEntry& e : kArt) {
-        Surface s = e.kind == Kind::background ? drawBackground() : drawEntry(e, background.get());
-        if (!writePng(s.get(), dir + "/" + std::to_string(e.id) + ".png"))
+        Surface s = e.kind == Kind::background ? nullptr : drawEntry(e, background.get());
+        if (!writePng(s ? s.get() : background.get(), dir + "/" + std::to_string(e.id) + ".png"))
             return 1;
     }
     return 0;
@@ -97,8 +93,8 @@ void readout(cairo_t* cr, const Rect& r, const char* s, Rgb c)
     cairo_restore(cr);
 }
 
-// Both needles resting at the left end, drawn the way the meter code does:
-// five one-pixel lines side by side.
+// Both needles at the given values, drawn the way the meter code does: five
+// one-pixel lines side by side, the dark VU needle over the red peak one.
 void needles(cairo_t* cr, double px, double py, double vu, double ppm)
 {
     const double shifts[5][2] = {{1, 0}, {0, 0}, {1, 1}, {0, 1}, {0.5, 0.5}};
@@ -132,10 +128,10 @@ int preview(const std::string& path, bool about, bool active, int zoom, Rect reg
                              {13173, 0.0f}, {13174, 0.5f}, {13177, 0.5f}, {13175, 0.5f},
                              {13176, 1.0f}, {13181, 3.0f / 7.0f}, {13171, 0.25f}};
     for (const Default& k : knobs) {
-        Surface s = drawEntry(entry(k.id), background.get());
+        Surface s = drawEntry(artEntry(k.id), background.get());
         // Active: every knob somewhere else, to judge the other frames.
         const float v = active ? std::fmod(k.value + 0.37f, 1.0f) : k.value;
-        blit(cr, s.get(), entry(k.id), knobFrame(v));
+        blit(cr, s.get(), artEntry(k.id), knobFrame(v));
     }
     for (const ArtEntry& e : kArt) {
         if (e.kind == Kind::onOff || e.kind == Kind::meterSwitch || e.kind == Kind::kickButton ||
@@ -157,10 +153,10 @@ int preview(const std::string& path, bool about, bool active, int zoom, Rect reg
                   {13161, 13162, 13163, 324, 110, {334, 85, 380, 95}, {271, 85, 317, 95}}};
     const Rgb needleDark = {90 / 255.0, 85 / 255.0, 70 / 255.0};
     for (const auto& m : meters) {
-        Surface face = drawEntry(entry(m.face), background.get());
-        blit(cr, face.get(), entry(m.face), 0);
-        Surface led = drawEntry(entry(m.led), background.get());
-        blit(cr, led.get(), entry(m.led), active ? (m.led == 13153 ? 0 : 1) : 2);
+        Surface face = drawEntry(artEntry(m.face), background.get());
+        blit(cr, face.get(), artEntry(m.face), 0);
+        Surface led = drawEntry(artEntry(m.led), background.get());
+        blit(cr, led.get(), artEntry(m.led), active ? (m.led == 13153 ? 0 : 1) : 2);
         if (active) {
             readout(cr, m.peak, "0.00dB", {240 / 255.0, 40 / 255.0, 40 / 255.0});
             readout(cr, m.vu, "-2.08VU", needleDark);
@@ -170,8 +166,8 @@ int preview(const std::string& path, bool about, bool active, int zoom, Rect reg
             readout(cr, m.vu, "-ooVU", needleDark);
             needles(cr, m.px, m.py, 1e-6, 1e-6);
         }
-        Surface cover = drawEntry(entry(m.cover), background.get());
-        blit(cr, cover.get(), entry(m.cover), 0);
+        Surface cover = drawEntry(artEntry(m.cover), background.get());
+        blit(cr, cover.get(), artEntry(m.cover), 0);
     }
 
     // Read-outs with the texts the defaults give.
@@ -195,7 +191,7 @@ int preview(const std::string& path, bool about, bool active, int zoom, Rect reg
     cairo_stroke(cr);
 
     if (about) {
-        const ArtEntry& a = entry(13143);
+        const ArtEntry& a = artEntry(13143);
         Surface s = drawAbout();
         blit(cr, s.get(), a, 0);
         cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
@@ -224,7 +220,7 @@ int preview(const std::string& path, bool about, bool active, int zoom, Rect reg
 } // namespace
 } // namespace qeb::art
 
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     using qeb::art::kBackgroundHeight;
     using qeb::art::kBackgroundWidth;
@@ -257,4 +253,14 @@ int main(int argc, char** argv)
         return 2;
     }
     return qeb::art::writeAll(argv[1]);
+}
+
+int main(int argc, char** argv)
+{
+    const int result = run(argc, argv);
+    // Hand back cairo's and fontconfig's caches, so that leak checkers see
+    // only what this program itself would have lost.
+    cairo_debug_reset_static_data();
+    FcFini();
+    return result;
 }

@@ -189,12 +189,7 @@ void drawClipLed(const ArtEntry& e, cairo_t* cr)
         cairo_set_source_rgba(cr, 0.15, 0.08, 0, 0.25);
         cairo_fill(cr);
         cairo_arc(cr, cx, cy, 5, 0, 2 * kPi);
-        cairo_pattern_t* g = cairo_pattern_create_linear(0, cy - 5, 0, cy + 5);
-        cairo_pattern_add_color_stop_rgb(g, 0, 0.25, 0.21, 0.18);
-        cairo_pattern_add_color_stop_rgb(g, 1, 0.55, 0.5, 0.44);
-        cairo_set_source(cr, g);
-        cairo_fill(cr);
-        cairo_pattern_destroy(g);
+        fillVertical(cr, cy - 5, cy + 5, {0.25, 0.21, 0.18}, {0.55, 0.5, 0.44});
         // Lens: lit glows, held burns low, off is dark glass.
         Rgb core, edge;
         if (state == 0) {
@@ -207,7 +202,7 @@ void drawClipLed(const ArtEntry& e, cairo_t* cr)
             core = hex(0x6A2A22);
             edge = hex(0x2E0C08);
         }
-        g = cairo_pattern_create_radial(cx - 0.6, cy - 0.8, 0.3, cx, cy, 4);
+        cairo_pattern_t* g = cairo_pattern_create_radial(cx - 0.6, cy - 0.8, 0.3, cx, cy, 4);
         cairo_pattern_add_color_stop_rgb(g, 0, core.r, core.g, core.b);
         cairo_pattern_add_color_stop_rgb(g, 1, edge.r, edge.g, edge.b);
         cairo_arc(cr, cx, cy, 3.9, 0, 2 * kPi);

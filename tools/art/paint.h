@@ -50,6 +50,9 @@ double text(cairo_t* cr, const std::string& s, double x, double baseline, double
             Align align = Align::left, int tracking = 0, double alpha = 1.0);
 double textWidth(cairo_t* cr, const std::string& s, double size, Face face, int tracking = 0);
 
+// Fills the current path with a vertical gradient from `top` at y0 to `bottom` at y1.
+void fillVertical(cairo_t* cr, double y0, double y1, Rgb top, Rgb bottom, double alpha = 1.0);
+
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r);
 
 // A blurred drop shadow of a circle or rounded rectangle, built from

@@ -10,21 +10,13 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-const ArtEntry& entry(int32_t id)
-{
-    for (const ArtEntry& e : kArt)
-        if (e.id == id)
-            return e;
-    return kArt[0];
-}
-
 struct Centre {
     double x, y;
 };
 
 Centre centreOf(int32_t id)
 {
-    const ArtEntry& e = entry(id);
+    const ArtEntry& e = artEntry(id);
     return {e.place.x + e.width / 2.0, e.place.y + e.imageHeight() / 2.0};
 }
 
@@ -53,22 +45,28 @@ constexpr KnobScale kScales[] = {
 
 void panelFill(cairo_t* cr)
 {
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 24, 0, 393);
-    cairo_pattern_add_color_stop_rgb(g, 0, colour::enamel.r, colour::enamel.g, colour::enamel.b);
-    cairo_pattern_add_color_stop_rgb(g, 1, colour::enamelLow.r, colour::enamelLow.g, colour::enamelLow.b);
     cairo_rectangle(cr, 0, 0, kBackgroundWidth, kBackgroundHeight);
-    cairo_set_source(cr, g);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
+    fillVertical(cr, 24, 393, colour::enamel, colour::enamelLow);
+    // The enamel falls away a little towards the sides, as over a bent sheet.
+    for (int side = 0; side < 2; ++side) {
+        const double x0 = side == 0 ? 0 : kBackgroundWidth, x1 = side == 0 ? 18 : kBackgroundWidth - 18;
+        cairo_pattern_t* g = cairo_pattern_create_linear(x0, 0, x1, 0);
+        cairo_pattern_add_color_stop_rgba(g, 0, 0.25, 0.18, 0.08, 0.10);
+        cairo_pattern_add_color_stop_rgba(g, 1, 0.25, 0.18, 0.08, 0.0);
+        cairo_rectangle(cr, side == 0 ? 0 : kBackgroundWidth - 18, 0, 18, kBackgroundHeight);
+        cairo_set_source(cr, g);
+        cairo_fill(cr);
+        cairo_pattern_destroy(g);
+    }
 }
 
 void screw(cairo_t* cr, double cx, double cy, double slot)
 {
-    circleShadow(cr, cx + 0.3, cy + 0.8, 3.6, 1.2, 0.5);
+    circleShadow(cr, cx + 0.3, cy + 0.8, 3.3, 1.2, 0.5);
     cairo_pattern_t* g = cairo_pattern_create_linear(cx - 4, cy - 4, cx + 4, cy + 4);
     cairo_pattern_add_color_stop_rgb(g, 0, 0.86, 0.82, 0.74);
     cairo_pattern_add_color_stop_rgb(g, 1, 0.42, 0.38, 0.33);
-    cairo_arc(cr, cx, cy, 3.6, 0, 2 * kPi);
+    cairo_arc(cr, cx, cy, 3.3, 0, 2 * kPi);
     cairo_set_source(cr, g);
     cairo_fill(cr);
     cairo_pattern_destroy(g);
@@ -76,8 +74,8 @@ void screw(cairo_t* cr, double cx, double cy, double slot)
     cairo_translate(cr, cx, cy);
     cairo_rotate(cr, slot);
     cairo_set_line_width(cr, 1.1);
-    cairo_move_to(cr, -2.8, 0);
-    cairo_line_to(cr, 2.8, 0);
+    cairo_move_to(cr, -2.5, 0);
+    cairo_line_to(cr, 2.5, 0);
     source(cr, hex(0x2A231D), 0.9);
     cairo_stroke(cr);
     cairo_restore(cr);
@@ -86,42 +84,32 @@ void screw(cairo_t* cr, double cx, double cy, double slot)
 // The dark bands at the top and bottom of the panel.
 void bands(cairo_t* cr)
 {
-    // Header.
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, 24);
-    cairo_pattern_add_color_stop_rgb(g, 0, 0.24, 0.20, 0.17);
-    cairo_pattern_add_color_stop_rgb(g, 1, 0.15, 0.125, 0.105);
-    cairo_rectangle(cr, 0, 0, kBackgroundWidth, 24);
-    cairo_set_source(cr, g);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
-    cairo_rectangle(cr, 0, 24, kBackgroundWidth, 1);
-    source(cr, hex(0xB08A4A));
-    cairo_fill(cr);
-    cairo_rectangle(cr, 0, 25, kBackgroundWidth, 2);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.10);
-    cairo_fill(cr);
-
-    // Preset tray.
-    g = cairo_pattern_create_linear(0, 393, 0, 420);
-    cairo_pattern_add_color_stop_rgb(g, 0, 0.20, 0.17, 0.145);
-    cairo_pattern_add_color_stop_rgb(g, 1, 0.14, 0.12, 0.10);
-    cairo_rectangle(cr, 0, 393, kBackgroundWidth, 27);
-    cairo_set_source(cr, g);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
-    cairo_rectangle(cr, 0, 392, kBackgroundWidth, 1);
-    source(cr, hex(0xB08A4A));
-    cairo_fill(cr);
-    cairo_rectangle(cr, 0, 390, kBackgroundWidth, 2);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.06);
-    cairo_fill(cr);
+    // Header, and the tray of the preset bar; each edged with a brass rule
+    // that casts a faint shade onto the enamel.
+    struct Band {
+        double top, height, rule, shade;
+        Rgb upper, lower;
+    };
+    const Band bandsOf[] = {{0, 24, 24, 25, {0.24, 0.20, 0.17}, {0.15, 0.125, 0.105}},
+                            {393, 27, 392, 390, {0.20, 0.17, 0.145}, {0.14, 0.12, 0.10}}};
+    for (const Band& b : bandsOf) {
+        cairo_rectangle(cr, 0, b.top, kBackgroundWidth, b.height);
+        fillVertical(cr, b.top, b.top + b.height, b.upper, b.lower);
+        cairo_rectangle(cr, 0, b.rule, kBackgroundWidth, 1);
+        source(cr, hex(0xB08A4A));
+        cairo_fill(cr);
+        cairo_rectangle(cr, 0, b.shade, kBackgroundWidth, 2);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.08);
+        cairo_fill(cr);
+    }
 
     screw(cr, 9.5, 12.5, 0.6);
     screw(cr, 430.5, 12.5, 2.1);
-    screw(cr, 7.5, 407.5, 1.2);
-    screw(cr, 432.5, 407.5, 0.2);
+    screw(cr, 7, 407.5, 1.2);
+    screw(cr, 433, 407.5, 0.2);
 
-    text(cr, "Qeb", 21, 17.5, 14, Face::serifBold, hex(0xE9D6A8));
+    text(cr, "Qeb", 21, 18.5, 14, Face::serifBold, {0, 0, 0}, Align::left, 0, 0.6);
+    text(cr, "Qeb", 21, 17.5, 14, Face::serifBold, hex(0xE2C487));
     text(cr, "analog saturation emulator", 422, 16, 8, Face::regular, colour::trayLegend, Align::right, 1,
          0.85);
 }
@@ -152,11 +140,66 @@ void meterBezel(const ArtEntry& face, cairo_t* cr)
     cairo_fill(cr);
 }
 
+// The pilot lamp: an amber jewel with a faceted lens in a metal bezel.
+void pilotLamp(cairo_t* cr, double cx, double cy, double r)
+{
+    const double k = r / 11;
+    circleShadow(cr, cx, cy + 1.2 * k, r, 2.5 * k, 0.4);
+    cairo_pattern_t* g = cairo_pattern_create_linear(cx - r, cy - r, cx + r, cy + r);
+    cairo_pattern_add_color_stop_rgb(g, 0, 0.93, 0.90, 0.84);
+    cairo_pattern_add_color_stop_rgb(g, 0.5, 0.62, 0.58, 0.52);
+    cairo_pattern_add_color_stop_rgb(g, 1, 0.32, 0.29, 0.26);
+    cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    cairo_arc(cr, cx, cy, 8.6 * k, 0, 2 * kPi);
+    source(cr, hex(0x1A1410));
+    cairo_fill(cr);
+    // The lens: facets around a glowing core.
+    g = cairo_pattern_create_radial(cx, cy + k, 0.5 * k, cx, cy, 7.8 * k);
+    cairo_pattern_add_color_stop_rgb(g, 0, 1.0, 0.93, 0.62);
+    cairo_pattern_add_color_stop_rgb(g, 0.45, 1.0, 0.66, 0.16);
+    cairo_pattern_add_color_stop_rgb(g, 1, 0.62, 0.26, 0.02);
+    cairo_arc(cr, cx, cy, 7.8 * k, 0, 2 * kPi);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    const int facets = 8;
+    cairo_set_line_width(cr, 0.7 * k);
+    for (int i = 0; i < facets; ++i) {
+        const double a = 2 * kPi * i / facets + kPi / 8;
+        cairo_move_to(cr, cx + 3.2 * k * std::cos(a), cy + 3.2 * k * std::sin(a));
+        cairo_line_to(cr, cx + 7.6 * k * std::cos(a), cy + 7.6 * k * std::sin(a));
+        cairo_set_source_rgba(cr, 0.45, 0.18, 0.0, 0.35);
+        cairo_stroke(cr);
+    }
+    cairo_new_path(cr);
+    for (int i = 0; i < facets; ++i) {
+        const double a = 2 * kPi * i / facets + kPi / 8;
+        cairo_line_to(cr, cx + 3.2 * k * std::cos(a), cy + 3.2 * k * std::sin(a));
+    }
+    cairo_close_path(cr);
+    cairo_set_source_rgba(cr, 1, 0.95, 0.75, 0.35);
+    cairo_fill(cr);
+    cairo_arc(cr, cx - 2.6 * k, cy - 3 * k, 1.6 * k, 0, 2 * kPi);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
+    cairo_fill(cr);
+}
+
+// Ink pressed into the enamel: a light edge one pixel under the letters.
+void engraved(cairo_t* cr, const std::string& s, double x, double baseline, double size, Face face, Rgb c,
+              Align align = Align::centre, int tracking = 0)
+{
+    text(cr, s, x, baseline + 1, size, face, {1, 0.99, 0.95}, align, tracking, 0.55);
+    text(cr, s, x, baseline, size, face, c, align, tracking);
+}
+
 // A centred legend with thin rules either side, for a group of controls.
 void groupTitle(cairo_t* cr, const char* title, double cx, double left, double right, double baseline)
 {
     const double w = textWidth(cr, title, 8, Face::bold, 1);
-    text(cr, title, cx, baseline, 8, Face::bold, colour::accent, Align::centre, 1);
+    engraved(cr, title, cx, baseline, 8, Face::bold, colour::accent, Align::centre, 1);
     const double y = std::round(baseline - 3) + 0.5;
     cairo_set_line_width(cr, 1);
     source(cr, colour::legendSoft, 0.55);
@@ -175,12 +218,12 @@ void groupTitle(cairo_t* cr, const char* title, double cx, double left, double r
 
 void label(cairo_t* cr, const char* s, double cx, double baseline)
 {
-    text(cr, s, cx, baseline, 8, Face::bold, colour::legend, Align::centre, 0);
+    engraved(cr, s, cx, baseline, 8, Face::bold, colour::legend);
 }
 
 void knobScale(cairo_t* cr, const KnobScale& s)
 {
-    const ArtEntry& e = entry(s.id);
+    const ArtEntry& e = artEntry(s.id);
     const Centre c = centreOf(s.id);
     const bool big = e.width > 45;
     const double inner = big ? 24.5 : 15.5;
@@ -205,15 +248,15 @@ void knobScale(cairo_t* cr, const KnobScale& s)
         cairo_line_to(cr, c.x + outer * std::cos(a), c.y - outer * std::sin(a));
         cairo_stroke(cr);
     }
-    const double size = 7;
+    const double size = 8;
     // The end legends sit beside the lowest ticks, their foot on the knob's
     // bottom edge, clear of the read-out under the knob.
-    const double foot = e.place.y + e.imageHeight() - (big ? 4 : 0);
+    const double foot = e.place.y + e.imageHeight() - (big ? 4 : 2);
     const double off = big ? 22 : 14.5;
     if (*s.low)
-        text(cr, s.low, c.x - off, foot, size, Face::regular, colour::legend, Align::right);
+        text(cr, s.low, c.x - off, foot, size, Face::narrow, colour::legend, Align::right);
     if (*s.high)
-        text(cr, s.high, c.x + off, foot, size, Face::regular, colour::legend, Align::left);
+        text(cr, s.high, c.x + off, foot, size, Face::narrow, colour::legend, Align::left);
 }
 
 void presetTray(cairo_t* cr)
@@ -228,12 +271,7 @@ void presetTray(cairo_t* cr)
     cairo_fill(cr);
     // The menu's arrow, on a small key joined to the field.
     cairo_rectangle(cr, 290, 399, 10, 13);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 399, 0, 412);
-    cairo_pattern_add_color_stop_rgb(g, 0, 0.36, 0.31, 0.27);
-    cairo_pattern_add_color_stop_rgb(g, 1, 0.24, 0.21, 0.18);
-    cairo_set_source(cr, g);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
+    fillVertical(cr, 399, 412, {0.36, 0.31, 0.27}, {0.24, 0.21, 0.18});
     cairo_move_to(cr, 292, 403);
     cairo_line_to(cr, 298, 403);
     cairo_line_to(cr, 295, 407);
@@ -262,65 +300,22 @@ Surface drawBackground()
     cairo_t* cr = ctx.get();
     panelFill(cr);
     bands(cr);
-    meterBezel(entry(13151), cr);
-    meterBezel(entry(13161), cr);
+    meterBezel(artEntry(13151), cr);
+    meterBezel(artEntry(13161), cr);
 
     // Between the meters: the meter tap, its three positions over the switch.
-    const ArtEntry& sw = entry(13132);
+    const ArtEntry& sw = artEntry(13132);
     const double third = sw.width / 3.0;
     label(cr, "meter", sw.place.x + sw.width / 2.0, 76);
     const char* taps[] = {"in", "drv", "out"};
     for (int i = 0; i < 3; ++i)
-        text(cr, taps[i], sw.place.x + third * (i + 0.5), 88, 7, Face::bold, colour::legend, Align::centre);
-    // Above it the pilot lamp: an amber jewel in a metal bezel.
-    {
-        const double cx = sw.place.x + sw.width / 2.0, cy = 47;
-        circleShadow(cr, cx, cy + 1.2, 11, 2.5, 0.4);
-        cairo_pattern_t* g = cairo_pattern_create_linear(cx - 11, cy - 11, cx + 11, cy + 11);
-        cairo_pattern_add_color_stop_rgb(g, 0, 0.93, 0.90, 0.84);
-        cairo_pattern_add_color_stop_rgb(g, 0.5, 0.62, 0.58, 0.52);
-        cairo_pattern_add_color_stop_rgb(g, 1, 0.32, 0.29, 0.26);
-        cairo_arc(cr, cx, cy, 11, 0, 2 * kPi);
-        cairo_set_source(cr, g);
-        cairo_fill(cr);
-        cairo_pattern_destroy(g);
-        cairo_arc(cr, cx, cy, 8.6, 0, 2 * kPi);
-        source(cr, hex(0x1A1410));
-        cairo_fill(cr);
-        // The lens: facets around a glowing core.
-        g = cairo_pattern_create_radial(cx, cy + 1, 0.5, cx, cy, 7.8);
-        cairo_pattern_add_color_stop_rgb(g, 0, 1.0, 0.93, 0.62);
-        cairo_pattern_add_color_stop_rgb(g, 0.45, 1.0, 0.66, 0.16);
-        cairo_pattern_add_color_stop_rgb(g, 1, 0.62, 0.26, 0.02);
-        cairo_arc(cr, cx, cy, 7.8, 0, 2 * kPi);
-        cairo_set_source(cr, g);
-        cairo_fill(cr);
-        cairo_pattern_destroy(g);
-        const int facets = 8;
-        cairo_set_line_width(cr, 0.7);
-        for (int i = 0; i < facets; ++i) {
-            const double a = 2 * kPi * i / facets + kPi / 8;
-            cairo_move_to(cr, cx + 3.2 * std::cos(a), cy + 3.2 * std::sin(a));
-            cairo_line_to(cr, cx + 7.6 * std::cos(a), cy + 7.6 * std::sin(a));
-            cairo_set_source_rgba(cr, 0.45, 0.18, 0.0, 0.35);
-            cairo_stroke(cr);
-        }
-        cairo_new_path(cr);
-        for (int i = 0; i < facets; ++i) {
-            const double a = 2 * kPi * i / facets + kPi / 8;
-            cairo_line_to(cr, cx + 3.2 * std::cos(a), cy + 3.2 * std::sin(a));
-        }
-        cairo_close_path(cr);
-        cairo_set_source_rgba(cr, 1, 0.95, 0.75, 0.35);
-        cairo_fill(cr);
-        cairo_arc(cr, cx - 2.6, cy - 3, 1.6, 0, 2 * kPi);
-        cairo_set_source_rgba(cr, 1, 1, 1, 0.8);
-        cairo_fill(cr);
-    }
+        engraved(cr, taps[i], sw.place.x + third * (i + 0.5), 88, 7, Face::bold, colour::legend);
+    // Above it the pilot lamp.
+    pilotLamp(cr, sw.place.x + sw.width / 2.0, 47, 11);
 
     // Saturation, the heart of it, in the middle.
     const Centre sat = centreOf(13171);
-    text(cr, "saturation", sat.x, 137, 9, Face::bold, colour::accent, Align::centre, 1);
+    engraved(cr, "saturation", sat.x, 137, 9, Face::bold, colour::accent, Align::centre, 1);
 
     // The bands.
     groupTitle(cr, "low band", centreOf(13173).x, 44, 188, 146);
@@ -354,15 +349,15 @@ Surface drawBackground()
         knobScale(cr, k);
 
     // Latency, over its two read-outs.
-    text(cr, "latency", 80, 375, 7, Face::bold, colour::legendSoft, Align::centre, 1);
+    engraved(cr, "latency", 80, 375, 7, Face::bold, colour::legend, Align::centre, 1);
 
     // The product's name: a click on it opens the about view.
     {
         const double w1 = textWidth(cr, "Qeb", 13, Face::serifBold);
         const double w2 = textWidth(cr, " Glowmere2", 13, Face::regular);
         const double x = std::round(221.5 - (w1 + w2) / 2);
-        text(cr, "Qeb", x, 387, 13, Face::serifBold, colour::accent);
-        text(cr, " Glowmere2", x + w1, 387, 13, Face::regular, colour::legend);
+        engraved(cr, "Qeb", x, 387, 13, Face::serifBold, colour::accent, Align::left);
+        engraved(cr, " Glowmere2", x + w1, 387, 13, Face::regular, colour::legend, Align::left);
     }
 
     presetTray(cr);
@@ -380,13 +375,8 @@ Surface drawAbout()
     cairo_rectangle(cr, 0, 0, w, h);
     source(cr, hex(0x241D18));
     cairo_fill(cr);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 6, 0, h - 6);
-    cairo_pattern_add_color_stop_rgb(g, 0, colour::enamel.r, colour::enamel.g, colour::enamel.b);
-    cairo_pattern_add_color_stop_rgb(g, 1, colour::enamelLow.r, colour::enamelLow.g, colour::enamelLow.b);
     roundedRect(cr, 6, 6, w - 12, h - 12, 5);
-    cairo_set_source(cr, g);
-    cairo_fill(cr);
-    cairo_pattern_destroy(g);
+    fillVertical(cr, 6, h - 6, colour::enamel, colour::enamelLow);
     roundedRect(cr, 6.5, 6.5, w - 13, h - 13, 4.5);
     cairo_set_line_width(cr, 1);
     source(cr, hex(0xB08A4A));
@@ -402,6 +392,7 @@ Surface drawAbout()
     text(cr, "click to close", 30, 116, 8, Face::regular, colour::legendSoft, Align::left, 1);
     // The version is written by the editor at (316, 105); only a quiet rule
     // above that spot here.
+    pilotLamp(cr, 372, 44, 22);
     cairo_rectangle(cr, 316, 101, 100, 1);
     source(cr, colour::legendSoft, 0.35);
     cairo_fill(cr);

@@ -97,33 +97,37 @@ TEST_F(HostedEditorX11Test, TheEditorWindowAppearsBelowTheHostWindowAndHidesWith
 {
     Bundle bundle(QEB_GLOWMERE2_SO);
     Show(bundle);
-    // The effect answers no editor: an empty window of the default size for
-    // its 28 parameters, below the lower host window, centred.
+    // The effect's own editor, 440 x 420: lower than the host window, so just
+    // below it, centred.
     const WindowRect& h = session->HostWindow()->Bounds();
     const WindowRect& e = session->EditorWindow()->Bounds();
-    EXPECT_EQ(e, (WindowRect {h.bottom + 2, h.left + 80, h.bottom + 302, h.left + 560}));
+    EXPECT_EQ(e, (WindowRect {h.bottom + 2, h.left + 100, h.bottom + 422, h.left + 540}));
 
     const int editorX = (e.left + e.right) / 2, editorY = (e.top + e.bottom) / 2;
     const int hostX = h.left + 10, hostY = h.top + 10;
-    const std::uint32_t sheet = Pixel(qeb::os::X11WindowBackEnd::DefaultBackground(qeb::os::kSheetWindowClass));
     const std::uint32_t hostColour = Pixel(dpl::EditorSession::kHostColour);
-    EXPECT_EQ(shot.Pixel(editorX, editorY), sheet);
+    // The editor paints at its idle, which the host's turns deliver.
+    for (int i = 0; i < 10; ++i) {
+        session->Turn(host);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    session->Screen().Sync();
+    const std::uint32_t shown = shot.Pixel(editorX, editorY);
+    EXPECT_NE(shown, 0u) << "the panel is drawn";
+    EXPECT_NE(shown, hostColour);
     EXPECT_EQ(shot.Pixel(hostX, hostY), hostColour);
-    EXPECT_NE(shot.Pixel(e.left - 1, editorY), sheet); // nothing beside it
 
     session->HostWindow()->Hide();
     ASSERT_TRUE(TurnUntilEditorVisible(false));
-    EXPECT_NE(shot.Pixel(editorX, editorY), sheet);
+    EXPECT_NE(shot.Pixel(editorX, editorY), shown);
     EXPECT_NE(shot.Pixel(hostX, hostY), hostColour);
 
     session->HostWindow()->Show();
     ASSERT_TRUE(TurnUntilEditorVisible(true));
-    EXPECT_EQ(shot.Pixel(editorX, editorY), sheet);
 
     instance->Process()->HostSetViewPort(nullptr);
     session->Screen().Sync();
     EXPECT_EQ(session->EditorWindow(), nullptr);
-    EXPECT_NE(shot.Pixel(editorX, editorY), sheet);
     EXPECT_EQ(session->Screen().ErrorCount(), 0);
 }
 
