@@ -13,24 +13,11 @@ namespace {
 
 // Faces are looked up once per name and style; hosts may open editors from
 // more than one thread, hence the lock.
-// The cache lets go of its faces when the plug-in file is unloaded (or the
-// program ends), so that a host loading and unloading it loses nothing.
-struct FaceCache
-{
-    std::map<std::pair<std::string, int32_t>, cairo_font_face_t*> faces;
-    ~FaceCache()
-    {
-        for (auto& [key, face] : faces)
-            if (face)
-                cairo_font_face_destroy(face);
-    }
-};
-
 std::mutex faceLock;
 std::map<std::pair<std::string, int32_t>, cairo_font_face_t*>& faceCache()
 {
-    static FaceCache cache;
-    return cache.faces;
+    static auto* cache = new std::map<std::pair<std::string, int32_t>, cairo_font_face_t*>;
+    return *cache;
 }
 
 cairo_font_face_t* matchFace(const std::string& family, int32_t style)
@@ -86,22 +73,6 @@ cairo_font_face_t* CFontDesc::getFontFace() const
 
 const CFontRef kNormalFont = permanentFont(12);
 const CFontRef kNormalFontVerySmall = permanentFont(9);
-
-namespace {
-
-// The permanent fonts outlive every view, but not the plug-in file: they go
-// when it is unloaded, after every editor has closed.
-struct PermanentFontsRelease
-{
-    ~PermanentFontsRelease()
-    {
-        delete kNormalFont;
-        delete kNormalFontVerySmall;
-    }
-};
-const PermanentFontsRelease permanentFontsRelease;
-
-} // namespace
 
 } // namespace VSTGUI
 

@@ -15,26 +15,12 @@ struct Entry
 };
 
 // The registry is shared by every instance of the plug-in in the process, and
-// hosts may create instances on several threads. It goes, with the decoded
-// images, when the plug-in file is unloaded (or the program ends): hosts
-// that load and unload a plug-in to scan it must not lose memory each time.
-// A bitmap still alive keeps its image through its own reference.
-struct Registry
-{
-    std::map<int32_t, Entry> entries;
-    ~Registry()
-    {
-        for (auto& [id, entry] : entries)
-            if (entry.decoded)
-                cairo_surface_destroy(entry.decoded);
-    }
-};
-
+// hosts may create instances on several threads.
 std::mutex registryLock;
 std::map<int32_t, Entry>& registry()
 {
-    static Registry registry;
-    return registry.entries;
+    static auto* entries = new std::map<int32_t, Entry>;
+    return *entries;
 }
 
 struct PngReader
