@@ -14,6 +14,14 @@
 #include <filesystem>
 #include <thread>
 
+// Our plug-in's editor draws its text through fontconfig, which keeps pieces
+// of its configuration for the life of the process where LeakSanitizer cannot
+// see them. The plug-in's own copy of this hook does not reach the program.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 using qeb::os::Window;
