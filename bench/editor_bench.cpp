@@ -81,14 +81,22 @@ private:
     std::vector<float> output[2];
 };
 
+// The editor open and painted once, or the benchmark skipped.
+bool ready(benchmark::State& state, OpenEditor& open)
+{
+    if (!open.isOpen()) {
+        state.SkipWithError("the editor did not open");
+        return false;
+    }
+    VSTGUI::offscreen::render(open.frame());
+    return true;
+}
+
 void fullRedraw(benchmark::State& state)
 {
     OpenEditor open;
-    if (!open.isOpen()) {
-        state.SkipWithError("the editor did not open");
+    if (!ready(state, open))
         return;
-    }
-    VSTGUI::offscreen::render(open.frame());
     double pixels = 0;
     for (auto _ : state) {
         open.frame()->invalid();
@@ -102,11 +110,8 @@ void fullRedraw(benchmark::State& state)
 void meterTick(benchmark::State& state)
 {
     OpenEditor open;
-    if (!open.isOpen()) {
-        state.SkipWithError("the editor did not open");
+    if (!ready(state, open))
         return;
-    }
-    VSTGUI::offscreen::render(open.frame());
     const uint64_t before = open.editor->getRefreshCount();
     for (auto _ : state) {
         state.PauseTiming();

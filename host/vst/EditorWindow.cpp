@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -104,30 +105,42 @@ void EditorWindow::turn()
 void EditorWindow::run(double seconds, double idleHz)
 {
     using Clock = std::chrono::steady_clock;
-    const auto period = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(1.0 / std::clamp(idleHz, 0.1, 1000.0)));
-    const auto start = Clock::now();
-    const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    auto nextIdle = start;
+    const auto origin = Clock::now();
+    const auto now = [&] {
+        return pacing.now ? pacing.now() : std::chrono::duration<double>(Clock::now() - origin).count();
+    };
+    const auto waitUntil = [&](double until) {
+        if (pacing.waitUntil) {
+            pacing.waitUntil(until);
+            return;
+        }
+        const double wait = until - now();
+        pollfd display {screen->FileDescriptor(), POLLIN, 0};
+        poll(&display, 1, static_cast<int>(std::clamp(std::ceil(wait * 1000.0), 0.0, 1000.0)));
+    };
+    const double period = 1.0 / std::clamp(idleHz, 0.1, 1000.0);
+    const double start = now();
+    const double end = start + seconds;
+    // Idle times are counted from the start, so that they do not drift.
+    long long idles = 0;
     while (!closeWanted) {
-        const auto now = Clock::now();
-        if (seconds > 0.0 && now >= end)
+        const double at = now();
+        if (seconds > 0.0 && at >= end)
             break;
         windows.PumpEvents();
-        if (now >= nextIdle) {
+        if (at >= start + static_cast<double>(idles) * period) {
             if (editorOpen)
                 host.editorIdle();
-            nextIdle += period;
+            ++idles;
             // A slow idle is not made up for with a burst of them.
-            if (nextIdle < now)
-                nextIdle = now + period;
+            const double behind = std::floor((at - start) / period) + 1.0;
+            if (static_cast<double>(idles) < behind)
+                idles = static_cast<long long>(behind);
         }
-        auto wake = nextIdle;
+        double wake = start + static_cast<double>(idles) * period;
         if (seconds > 0.0)
             wake = std::min(wake, end);
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count();
-        pollfd display {screen->FileDescriptor(), POLLIN, 0};
-        poll(&display, 1, static_cast<int>(std::clamp<long long>(wait, 0, 1000)));
+        waitUntil(wake);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "Window.h"
 #include "X11WindowBackEnd.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,16 @@ public:
     // Turns the loop with an idle request idleHz times a second, for seconds
     // or, when seconds is 0 or less, until the window is closed.
     void run(double seconds, double idleHz = kDefaultIdleHz);
+
+    // Where run takes its time from: by default the steady clock, waiting on
+    // the display; tests hand in a clock of their own. now() is in seconds;
+    // waitUntil(t) returns at t or when the display has something, earlier.
+    struct Pacing
+    {
+        std::function<double()> now;
+        std::function<void(double until)> waitUntil;
+    };
+    void setPacing(Pacing pacing) { this->pacing = std::move(pacing); }
     // The user (or the window manager) asked to close the window.
     bool closeRequested() const { return closeWanted; }
 
@@ -76,6 +87,7 @@ private:
     qeb::os::Window* hostWindow = nullptr;
     xcb_connection_t* captureConnection;
     ERect rect;
+    Pacing pacing;
     bool editorOpen = false;
     bool closeWanted = false;
     mutable int captureErrors = 0;

@@ -280,3 +280,13 @@ std::vector<std::string> exportedSymbols(const std::string& path)
     }
     return names;
 }
+
+// fontconfig keeps pieces of its parsed configuration for the life of the
+// process without a pointer LeakSanitizer can see; a hosted editor that draws
+// text makes it parse them in the host's process, and they are not ours to
+// free. A plug-in's own copy of this hook does not reach the program. Weak, so
+// that a program with suppressions of its own keeps them.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}

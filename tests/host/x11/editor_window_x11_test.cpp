@@ -138,6 +138,33 @@ TEST_F(EditorWindowX11Test, ClosingSendsEditorCloseThenEffectCloseAndLeavesNoWin
     EXPECT_EQ(state->x11Errors, 0);
 }
 
+TEST_F(EditorWindowX11Test, IdleRequestsComeAtTheChosenRateWithoutBursts)
+{
+    Show();
+    if (!window)
+        return;
+    // The window's own clock, moved only by its waits: each wait may
+    // overshoot by a given time, as on a busy machine.
+    double clock = 0.0, overshoot = 0.0;
+    window->setPacing({[&] { return clock; }, [&](double until) { clock = std::max(clock, until) + overshoot; }});
+    const auto idlesDuring = [&](double seconds, double hz) {
+        const auto count = [&] {
+            const std::vector<int32_t> opcodes = state->DispatchOpcodes();
+            return std::count(opcodes.begin(), opcodes.end(), effEditIdle);
+        };
+        const auto before = count();
+        window->run(seconds, hz);
+        return count() - before;
+    };
+    EXPECT_EQ(idlesDuring(1.0, 32.0), 32);
+    EXPECT_EQ(idlesDuring(0.5, 64.0), 32);
+    EXPECT_NEAR(idlesDuring(2.0, EditorWindow::kDefaultIdleHz), 60, 1);
+    // Waits three idle periods too long: every fourth period gets its idle,
+    // and the missed ones are not made up for.
+    overshoot = 3.0 / 32.0;
+    EXPECT_EQ(idlesDuring(1.0, 32.0), 8);
+}
+
 TEST_F(EditorWindowX11Test, RunWithoutATimeEndsWhenTheWindowIsClosed)
 {
     Show();
