@@ -1,6 +1,6 @@
 // A test tone fed through a plug-in from an audio thread of its own, in
 // blocks at the pace of real time, so that meters and other displays move
-// while its editor is open: a 1 kHz sine at -12 dBFS on every input, raised
+// while its editor is open: a 1 kHz sine at -18 dBFS on every input, raised
 // to +1 dBFS for 0.2 s every 2 s, so that peak and clip indicators move too.
 #pragma once
 
@@ -15,7 +15,7 @@ class TestTone
 {
 public:
     static constexpr double kFrequency = 1000.0;
-    static constexpr double kLevelDb = -12.0;
+    static constexpr double kLevelDb = -18.0;
     static constexpr double kPeakDb = 1.0;
     static constexpr double kPeakEverySeconds = 2.0;
     static constexpr double kPeakSeconds = 0.2;

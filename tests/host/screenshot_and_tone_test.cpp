@@ -77,10 +77,10 @@ TEST(Screenshot, ComparisonCountsPixelsBeyondTheTolerance)
     EXPECT_FALSE(compareImages(a, Gradient(3, 4), 3).sameSize);
 }
 
-TEST(TestToneSamples, A1kHzSineAtMinus12dBFSWithPeaksOfPlus1dBFSEveryTwoSeconds)
+TEST(TestToneSamples, A1kHzSineAtMinus18dBFSWithPeaksOfPlus1dBFSEveryTwoSeconds)
 {
     constexpr float kRate = 48000.0f;
-    const double quiet = std::pow(10.0, -12.0 / 20.0);
+    const double quiet = std::pow(10.0, -18.0 / 20.0);
     const double loud = std::pow(10.0, 1.0 / 20.0);
     auto largest = [&](double fromSeconds, double toSeconds) {
         float peak = 0.0f;
