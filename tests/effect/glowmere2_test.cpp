@@ -25,6 +25,18 @@ void recordingEditor(Glowmere2& effect)
     FakeEditor::make(effect);
 }
 
+// A host's audio thread: silent blocks of 64 frames until stop is set.
+std::thread processUntil(Glowmere2& effect, const std::atomic<bool>& stop)
+{
+    return std::thread([&effect, &stop] {
+        float in[64] = {}, outL[64], outR[64];
+        float* ins[2] = {in, in};
+        float* outs[2] = {outL, outR};
+        while (!stop.load())
+            effect.processReplacing(ins, outs, 64);
+    });
+}
+
 class Glowmere2Test : public ::testing::Test
 {
 protected:
@@ -268,13 +280,7 @@ TEST_F(Glowmere2Test, ThreadsAudioAndMainThreadRequestsMeetOnlyInTheLock)
     auto effect = make();
     host.record = false;
     std::atomic<bool> stop{false};
-    std::thread audio([&] {
-        float in[64] = {}, outL[64], outR[64];
-        float* ins[2] = {in, in};
-        float* outs[2] = {outL, outR};
-        while (!stop.load())
-            effect->processReplacing(ins, outs, 64);
-    });
+    std::thread audio = processUntil(*effect, stop);
     VstSpeakerArrangement mono{}, stereo{};
     mono.numChannels = 1;
     stereo.numChannels = 2;
@@ -299,13 +305,7 @@ TEST_F(Glowmere2Test, ThreadsAutomationMeetsPresetChangesChunksAndRateChanges)
     auto effect = make(Glowmere2Parts{});
     host.record = false;
     std::atomic<bool> stop{false};
-    std::thread audio([&] {
-        float in[64] = {}, outL[64], outR[64];
-        float* ins[2] = {in, in};
-        float* outs[2] = {outL, outR};
-        while (!stop.load())
-            effect->processReplacing(ins, outs, 64);
-    });
+    std::thread audio = processUntil(*effect, stop);
     std::thread automation([&] {
         for (int i = 0; !stop.load(); ++i)
             effect->setParameter(i % 28, (i % 3) * 0.25f);
