@@ -318,66 +318,18 @@ constexpr bool hasPackedCurve(int c)
 struct LaneValues
 {
     Lanes drive, mix, outputGain;
-    Lanes makeup1, makeup2, makeup3, makeup4, makeup5, makeup6;
+    MakeupGainsOf<Lanes> makeups;
 
     // Curve 0 takes the drive stage's bare scale, which its own gain then undoes.
     LaneValues(const ChainRunningValues& v, bool driven)
         : drive(lanes::both(driven ? kDriveScale * v.driveNow : kDriveScale)),
           mix(lanes::both(v.mixNow)),
           outputGain(lanes::both(v.outputGainNow)),
-          makeup1(lanes::both(v.makeup1Now)),
-          makeup2(lanes::both(v.makeup2Now)),
-          makeup3(lanes::both(v.makeup3Now)),
-          makeup4(lanes::both(v.makeup4Now)),
-          makeup5(lanes::both(v.makeup5Now)),
-          makeup6(lanes::both(v.makeup6Now))
+          makeups{lanes::both(v.makeup1Now), lanes::both(v.makeup2Now), lanes::both(v.makeup3Now),
+                  lanes::both(v.makeup4Now), lanes::both(v.makeup5Now), lanes::both(v.makeup6Now)}
     {
     }
 };
-
-// Both channels side by side as lanes, each lane the scalar curve's operations
-// in their order, choices by masks.
-template <int C>
-inline Lanes packedCurve(const LaneValues& v, Lanes x)
-{
-    using namespace curve_detail;
-    using lanes::both;
-    using lanes::choose;
-    auto valve = [&](Lanes makeup, double knee) { return makeup * x / (lanes::magnitude(x) + both(knee)); };
-    if constexpr (C == kCurveValve1)
-        return valve(v.makeup1, 7.0);
-    else if constexpr (C == kCurveValve2)
-        return valve(v.makeup2, 4.0);
-    else if constexpr (C == kCurveValve3)
-        return valve(v.makeup3, 2.5);
-    else if constexpr (C == kCurveTape1)
-        return Lanes{v.makeup4[0] * tape1(x[0]), v.makeup4[1] * tape1(x[1])};
-    else if constexpr (C == kCurveTape2) {
-        // The limits as "t > 1 ? 1 : t" and "t < -1 ? -1 : t": a NaN stays.
-        const Lanes y = x + x;
-        Lanes t = choose(y >= both(0.0), y + y * y * both(-0.25), y + y * y * both(0.25));
-        t = choose(t > both(1.0), both(1.0), t);
-        t = choose(t < both(-1.0), both(-1.0), t);
-        return v.makeup5 * t;
-    } else if constexpr (C == kCurveTape3) {
-        // A NaN lane fails both tests and becomes 1, as in the scalar curve.
-        const Lanes z = x * both(kSqrt8Thirds);
-        const Lanes cubic = (z + z * z * both(-0.125) * z) * both(kCubicPeakInverse);
-        return v.makeup6
-            * choose(z <= both(-kSqrt8Thirds), both(-1.0), choose(z < both(kSqrt8Thirds), cubic, both(1.0)));
-    } else if constexpr (C == kCurveDigital)
-        return choose(x <= both(-1.0), both(-1.0), choose(x < both(1.0), x, both(1.0)));
-    else
-        return x * both(kNoCurveGain);
-}
-
-inline Lanes packedOutputClip(Lanes y)
-{
-    using lanes::both;
-    const Lanes cubic = y + y * both(kClipCubic) * y * y;
-    return lanes::choose(y >= both(kClipKnee), both(kClipPeak),
-                         lanes::choose(y <= both(-kClipKnee), both(-kClipPeak), cubic));
-}
 
 // The low and the high band over a chunk, in place on x, one sample at a time
 // with both channels as lanes, so that the recursions of the five filters and
@@ -657,7 +609,7 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
                 const Lanes d = dry[i];
                 Lanes out = ((c - d) * g.mix + d) * g.outputGain;
                 if (clip)
-                    out = packedOutputClip(out);
+                    out = outputClip(out);
                 if (tapHere == kTapInput)
                     m.step(d);
                 else if (tapHere == kTapDrive)
@@ -672,13 +624,13 @@ void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sam
                 if constexpr (hasPackedCurve(C)) {
                     for (int i = segmentStart[s]; i < end; ++i) {
                         const Lanes f = toCurve(i, g);
-                        fromCurve(i, g, f, packedCurve<C>(g, f));
+                        fromCurve(i, g, f, saturateCurve<C>(g.makeups, f));
                     }
                 } else {
                     for (int i = segmentStart[s]; i < end; ++i)
                         filtered[i] = toCurve(i, g);
                     for (int i = segmentStart[s]; i < end; ++i)
-                        curved[i] = packedCurve<C>(g, filtered[i]);
+                        curved[i] = saturateCurve<C>(g.makeups, filtered[i]);
                     for (int i = segmentStart[s]; i < end; ++i)
                         fromCurve(i, g, filtered[i], curved[i]);
                 }
