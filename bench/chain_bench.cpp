@@ -30,8 +30,6 @@ VstIntPtr VSTCALLBACK quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, 
 
 using Settings = std::vector<std::pair<VstInt32, float>>;
 
-enum Param : VstInt32 { kProcess = 0, kShape = 5, kLowOn = 6, kHighOn = 10, kOutSaturation = 14 };
-
 struct Scenario
 {
     std::string name;
@@ -43,13 +41,13 @@ std::vector<Scenario> scenarios()
 {
     std::vector<Scenario> list = {
         {"preset0", {}},
-        {"worst", {{kLowOn, 1.0f}, {kHighOn, 1.0f}, {kShape, 4.0f / 7.0f}, {kOutSaturation, 1.0f}}},
+        {"worst", {{kLowOnParam, 1.0f}, {kHighOnParam, 1.0f}, {kShapeParam, 4.0f / 7.0f}, {kOutSaturationParam, 1.0f}}},
     };
     const char* curves[] = {"none", "valve1", "valve2", "valve3", "tape1", "tape2", "tape3", "digital"};
     for (int c = 0; c < 8; ++c)
         list.push_back({std::string("curve_") + curves[c],
-                        {{kLowOn, 0.0f}, {kHighOn, 0.0f}, {kOutSaturation, 0.0f}, {kShape, c / 7.0f}}});
-    list.push_back({"bypass", {{kProcess, 0.0f}}});
+                        {{kLowOnParam, 0.0f}, {kHighOnParam, 0.0f}, {kOutSaturationParam, 0.0f}, {kShapeParam, c / 7.0f}}});
+    list.push_back({"bypass", {{kProcessParam, 0.0f}}});
     list.push_back({"silence_after_burst", {}, true});
     return list;
 }

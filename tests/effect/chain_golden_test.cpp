@@ -128,10 +128,10 @@ std::uint64_t fingerprint(const Run& run)
 Run curveRun(int curve, int bands, bool clip)
 {
     Run r;
-    r.params = {{kShape, shapeValue(curve)}, {kLowOn, (bands & 1) ? 1.0f : 0.0f},
-                {kHighOn, (bands & 2) ? 1.0f : 0.0f}, {kOutSaturation, clip ? 1.0f : 0.0f},
-                {kPrePost, static_cast<float>((curve + bands) % 3) * 0.5f}, {kSaturation, 0.8f},
-                {kLowWarmth, 0.7f}, {kHighSoftness, 0.3f}, {kMix, 0.9f}};
+    r.params = {{kShapeParam, shapeValue(curve)}, {kLowOnParam, (bands & 1) ? 1.0f : 0.0f},
+                {kHighOnParam, (bands & 2) ? 1.0f : 0.0f}, {kOutSaturationParam, clip ? 1.0f : 0.0f},
+                {kPrePostParam, static_cast<float>((curve + bands) % 3) * 0.5f}, {kSaturationParam, 0.8f},
+                {kLowWarmthParam, 0.7f}, {kHighSoftnessParam, 0.3f}, {kMixParam, 0.9f}};
     r.blockSizes = {512, 333, 64, 65, 1, 3, 700, 512};
     r.level = clip ? 1.6 : 1.0;
     return r;
@@ -142,13 +142,13 @@ Run curveRun(int curve, int bands, bool clip)
 Run automationRun()
 {
     Run r;
-    r.params = {{kLowOn, 1.0f}, {kHighOn, 1.0f}, {kShape, shapeValue(kCurveTape1)}, {kOutSaturation, 1.0f}};
+    r.params = {{kLowOnParam, 1.0f}, {kHighOnParam, 1.0f}, {kShapeParam, shapeValue(kCurveTape1)}, {kOutSaturationParam, 1.0f}};
     r.blockSizes = {100, 37, 1, 2, 128, 511, 64, 63, 65, 999, 5, 256, 4096};
-    r.changes = {{1, kSaturation, 1.0f}, {2, kInput, 0.8f}, {3, kMix, 0.3f}, {4, kOutput, 0.2f},
-                 {5, kLowFreq, 0.9f}, {5, kHighFreq, 0.1f}, {6, kLowLevel, 0.1f}, {6, kHighLevel, 0.95f},
-                 {7, kShape, shapeValue(kCurveValve2)}, {8, kOutSaturation, 0.0f}, {8, kLowWarmth, 1.0f},
-                 {9, kHighSoftness, 1.0f}, {10, kProcess, 0.0f}, {11, kProcess, 1.0f}, {11, kSaturation, 0.0f},
-                 {12, kShape, shapeValue(kCurveDigital)}, {12, kHighOn, 0.0f}};
+    r.changes = {{1, kSaturationParam, 1.0f}, {2, kInputParam, 0.8f}, {3, kMixParam, 0.3f}, {4, kOutputParam, 0.2f},
+                 {5, kLowFreqParam, 0.9f}, {5, kHighFreqParam, 0.1f}, {6, kLowLevelParam, 0.1f}, {6, kHighLevelParam, 0.95f},
+                 {7, kShapeParam, shapeValue(kCurveValve2)}, {8, kOutSaturationParam, 0.0f}, {8, kLowWarmthParam, 1.0f},
+                 {9, kHighSoftnessParam, 1.0f}, {10, kProcessParam, 0.0f}, {11, kProcessParam, 1.0f}, {11, kSaturationParam, 0.0f},
+                 {12, kShapeParam, shapeValue(kCurveDigital)}, {12, kHighOnParam, 0.0f}};
     return r;
 }
 
@@ -187,7 +187,7 @@ std::vector<std::pair<std::string, Run>> specialRuns()
     settled96k.sampleRate = 96000.0f;
     settled96k.blockSizes.assign(72, 4096);
     settled96k.blockSizes.insert(settled96k.blockSizes.end(), {4095, 1, 333, 4096, 4096});
-    settled96k.changes = {{60, kSaturation, 0.9f}, {61, kShape, shapeValue(kCurveValve3)}};
+    settled96k.changes = {{60, kSaturationParam, 0.9f}, {61, kShapeParam, shapeValue(kCurveValve3)}};
     runs.emplace_back("settled96k", settled96k);
     return runs;
 }

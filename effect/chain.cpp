@@ -1,0 +1,261 @@
+#include "chain.h"
+
+#include "saturate.h"
+
+namespace {
+
+using lanes::both;
+
+// Samples per pass of the chain's stages: enough that a pass's set-up is small
+// beside its samples, few enough that the working arrays (about 34 KB of
+// stack) stay close in the cache.
+constexpr int kChunk = 128;
+
+// The curves whose arithmetic has no library call.
+constexpr bool hasPackedCurve(int curve)
+{
+    return curve != kCurveTape1;
+}
+
+// A segment's running values as both lanes, for the loop from the drive on.
+struct LaneValues
+{
+    Lanes drive, mix, outputGain;
+    MakeupGainsOf<Lanes> makeups;
+
+    // Curve 0 takes the drive stage's bare scale, which its own gain then undoes.
+    LaneValues(const ChainRunningValues& v, bool driven)
+        : drive(both(driven ? kDriveScale * v.driveNow : kDriveScale)),
+          mix(both(v.mixNow)),
+          outputGain(both(v.outputGainNow)),
+          makeups{both(v.makeup1Now), both(v.makeup2Now), both(v.makeup3Now),
+                  both(v.makeup4Now), both(v.makeup5Now), both(v.makeup6Now)}
+    {
+    }
+};
+
+// A chunk's samples split at the control ticks that changed something:
+// segment s runs from start[s] up to start[s + 1] with values[s].
+struct Segments
+{
+    int count = 1;
+    int start[kChunk + 2];
+    ChainRunningValues values[kChunk + 1];
+};
+
+// The low and the high band over a chunk, in place on x, one sample at a time
+// with both channels as lanes, so that the recursions of the five filters and
+// the two followers overlap.
+template <bool Low, bool High>
+void runBands(ChainState& state, const ChainSettings& set, Lanes* x, const double* noise, const Segments& seg)
+{
+    BandStateOf<Lanes> band[kNumBandStages];
+    for (int stage = 0; stage < kNumBandStages; ++stage)
+        band[stage] = state.band[stage];
+    Lanes follower = state.lowFollower, envelope = state.highEnvelope;
+    for (int s = 0; s < seg.count; ++s) {
+        const ChainRunningValues& v = seg.values[s];
+        const Lanes warmthDrive = both(v.warmthDriveNow), lowMakeup = both(v.lowMakeupNow);
+        const Lanes softness = both(v.softnessGainNow), highMakeup = both(v.highMakeupNow);
+        for (int i = seg.start[s]; i < seg.start[s + 1]; ++i) {
+            const Lanes n = both(noise[i]);
+            Lanes sample = x[i];
+            if constexpr (Low) {
+                // The two low-passes and the follower, which rises at once and
+                // falls at the warmth's rate; it follows the signed value.
+                const Lanes lo1 = bandLowPass(band[kLowPass1], sample, set.a[kLowPass1], set.b[kLowPass1], n);
+                const Lanes lo2 =
+                    dropNaN(band[kLowPass2], bandLowPass(band[kLowPass2], lo1, set.a[kLowPass2], set.b[kLowPass2]));
+                const Lanes toward = lo2 - follower;
+                follower = follower + lanes::choose(lo2 > follower, toward, toward * set.lowFall);
+                const Lanes saturated = follower * warmthDrive / (lanes::magnitude(follower) + both(kFollowerKnee));
+                const Lanes smoothed = dropNaN(
+                    band[kLowSat], bandLowPass(band[kLowSat], saturated, set.a[kLowSat], set.b[kLowSat], n));
+                sample = lowMakeup * smoothed + (sample - lo2);
+            }
+            if constexpr (High) {
+                const Lanes h1 = bandHighPass(band[kHighPass1], sample, set.a[kHighPass1], set.b[kHighPass1], n);
+                const Lanes h2 = dropNaN(band[kHighPass2],
+                                         bandHighPass(band[kHighPass2], h1, set.a[kHighPass2], set.b[kHighPass2]));
+                const Lanes detected = softness * h2;
+                const Lanes level = lanes::magnitude(detected);
+                envelope = envelope + (level - envelope) * lanes::choose(level > envelope, set.rise, set.fall);
+                sample = detected / (envelope + both(kEnvelopeFloor)) * highMakeup + (sample - h2);
+            }
+            x[i] = sample;
+        }
+    }
+    for (int stage = 0; stage < kNumBandStages; ++stage)
+        state.band[stage] = band[stage];
+    state.lowFollower = follower;
+    state.highEnvelope = envelope;
+}
+
+// Runs a chunk's control ticks, which depend on no sample, and splits the
+// chunk at those that changed something. `sinceTick` counts the samples since
+// the last tick and carries from chunk to chunk.
+void runTicks(Segments& seg, ChainRunningValues& now, ChainTicks& ticks, int period, int& sinceTick, int count)
+{
+    seg.count = 1;
+    seg.start[0] = 0;
+    seg.values[0] = now;
+    const int firstTick = sinceTick < period ? period - 1 - sinceTick : 0;
+    int lastTick = -1;
+    if (firstTick < count && ticks.atRest()) {
+        // Every tick of the chunk would find the same: none runs.
+        lastTick = firstTick + (count - 1 - firstTick) / period * period;
+    } else {
+        for (int i = firstTick; i < count; i += period) {
+            // A tick that changes nothing (the settled case) starts no
+            // segment, so settled chunks run as one stretch.
+            if (ticks.tick(now)) {
+                if (i > 0)
+                    seg.start[seg.count++] = i;
+                seg.values[seg.count - 1] = now;
+            }
+            lastTick = i;
+        }
+    }
+    sinceTick = lastTick < 0 ? sinceTick + count : count - 1 - lastTick;
+    seg.start[seg.count] = count;
+}
+
+// The whole block with curve C. The input gain and the bands, when on, run in
+// passes of their own over each chunk; everything from the drive to the
+// output runs in one loop with both channels as lanes, so that the
+// recursions of the high-pass and the meters overlap the rest.
+template <int C, bool Driven, typename Sample>
+void runCurve(ChainState& state, const ChainSettings& set, ChainTicks& ticks, const ChainBuffers<Sample>& io)
+{
+    ChainRunningValues now = state.running;
+    MeterBlock::Running meter = state.meter.running();
+    std::uint32_t n1 = state.noise1, n2 = state.noise2, n3 = state.noise3;
+    // Every block ticks at its first sample.
+    int sinceTick = set.tickPeriod;
+    Filter12* highPass = state.highPass;
+    const bool passThrough = highPass[kLeft].isPassThrough() || highPass[kRight].isPassThrough();
+    Filter12::PairRun hp{};
+    if (!passThrough)
+        hp = Filter12::beginPair(highPass[kLeft], highPass[kRight]);
+
+    double noise[kChunk];
+    Lanes x[kChunk], dry[kChunk], filtered[kChunk], curved[kChunk];
+    Segments seg;
+    Filter12::Coefs<Lanes> hpCoefs[kChunk];
+
+    for (std::int32_t start = 0; start < io.frames; start += kChunk) {
+        const int count = io.frames - start < kChunk ? static_cast<int>(io.frames - start) : kChunk;
+        const Sample* inL = io.inL + start;
+        const Sample* inR = io.inR + start;
+        Sample* outL = io.outL + start;
+        Sample* outR = io.outR + start;
+
+        fillNoise(noise, count, n1, n2, n3);
+        runTicks(seg, now, ticks, set.tickPeriod, sinceTick, count);
+
+        // Input gain, with the noise that keeps every recursion below off the subnormals.
+        for (int s = 0; s < seg.count; ++s) {
+            const Lanes gain = both(seg.values[s].inputGainNow);
+            for (int i = seg.start[s]; i < seg.start[s + 1]; ++i)
+                x[i] = dry[i] = lanes::load(inL, inR, i) * gain + both(noise[i]);
+        }
+
+        if (set.lowOn && set.highOn)
+            runBands<true, true>(state, set, x, noise, seg);
+        else if (set.lowOn)
+            runBands<true, false>(state, set, x, noise, seg);
+        else if (set.highOn)
+            runBands<false, true>(state, set, x, noise, seg);
+
+        // The high-pass's coefficients for the chunk, known before it runs.
+        const int coefMask = passThrough ? 0 : hp.plan(hpCoefs, count);
+
+        // Drive and the high-pass, then the curve, then mix, output gain,
+        // clipper, meters and the output. A curve with a library call has a
+        // pass of its own, so that the call does not cost the loop its
+        // registers.
+        auto toCurve = [&](int i, const LaneValues& g) __attribute__((always_inline)) {
+            const Lanes driven = x[i] * g.drive;
+            if (passThrough)
+                return Lanes{highPass[kLeft].process1(driven[kLeft]), highPass[kRight].process1(driven[kRight])};
+            return hp.stepWith(hpCoefs[i & coefMask], driven);
+        };
+        auto fromCurve = [&](int i, const LaneValues& g, Lanes afterHighPass, Lanes afterCurve)
+                             __attribute__((always_inline)) {
+            const Lanes input = dry[i];
+            Lanes out = ((afterCurve - input) * g.mix + input) * g.outputGain;
+            if (set.clip)
+                out = outputClip(out);
+            if (set.tap == kTapInput)
+                meter.step(input);
+            else if (set.tap == kTapDrive)
+                meter.step(afterHighPass);
+            else if (set.tap == kTapOutput)
+                meter.step(out);
+            lanes::store(out, outL, outR, i);
+        };
+        for (int s = 0; s < seg.count; ++s) {
+            const LaneValues g(seg.values[s], Driven);
+            const int end = seg.start[s + 1];
+            if constexpr (hasPackedCurve(C)) {
+                for (int i = seg.start[s]; i < end; ++i) {
+                    const Lanes f = toCurve(i, g);
+                    fromCurve(i, g, f, saturateCurve<C>(g.makeups, f));
+                }
+            } else {
+                for (int i = seg.start[s]; i < end; ++i)
+                    filtered[i] = toCurve(i, g);
+                for (int i = seg.start[s]; i < end; ++i)
+                    curved[i] = saturateCurve<C>(g.makeups, filtered[i]);
+                for (int i = seg.start[s]; i < end; ++i)
+                    fromCurve(i, g, filtered[i], curved[i]);
+            }
+        }
+        if (!passThrough)
+            hp.endPlan(hpCoefs, coefMask, count);
+    }
+    if (!passThrough)
+        Filter12::endPair(hp, highPass[kLeft], highPass[kRight]);
+    state.running = now;
+    state.meter.put(meter);
+    state.noise1 = n1;
+    state.noise2 = n2;
+    state.noise3 = n3;
+}
+
+} // namespace
+
+template <typename Sample>
+void runChainBlock(ChainState& state, const ChainSettings& set, ChainTicks& ticks, const ChainBuffers<Sample>& io)
+{
+    // One loop for each curve, so that the curve's arithmetic sits inline.
+    switch (set.curve) {
+    case kCurveNone: runCurve<kCurveNone, false>(state, set, ticks, io); break;
+    case kCurveValve1: runCurve<kCurveValve1, true>(state, set, ticks, io); break;
+    case kCurveValve2: runCurve<kCurveValve2, true>(state, set, ticks, io); break;
+    case kCurveValve3: runCurve<kCurveValve3, true>(state, set, ticks, io); break;
+    case kCurveTape1: runCurve<kCurveTape1, true>(state, set, ticks, io); break;
+    case kCurveTape2: runCurve<kCurveTape2, true>(state, set, ticks, io); break;
+    case kCurveTape3: runCurve<kCurveTape3, true>(state, set, ticks, io); break;
+    case kCurveDigital: runCurve<kCurveDigital, true>(state, set, ticks, io); break;
+    // An unknown curve is curve 0 with the drive applied.
+    default: runCurve<kCurveNone, true>(state, set, ticks, io); break;
+    }
+    recoverRunaways(state);
+}
+
+template void runChainBlock<float>(ChainState&, const ChainSettings&, ChainTicks&, const ChainBuffers<float>&);
+template void runChainBlock<double>(ChainState&, const ChainSettings&, ChainTicks&, const ChainBuffers<double>&);
+
+void recoverRunaways(ChainState& state)
+{
+    auto recover = [](Lanes v) { return lanes::eachLane(v, zeroIfRunaway); };
+    for (BandStateOf<Lanes>& band : state.band) {
+        band.x1 = recover(band.x1);
+        band.y1 = recover(band.y1);
+    }
+    state.lowFollower = recover(state.lowFollower);
+    state.highEnvelope = recover(state.highEnvelope);
+    for (Filter12& f : state.highPass)
+        f.clearIfBeyond(kRunawayLevel);
+}
