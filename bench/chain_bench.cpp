@@ -196,6 +196,7 @@ int main(int argc, char** argv)
     const std::pair<std::string, std::string> peers[] = {
         {"hosted/ZynDistortion", "/usr/lib/vst/ZynDistortion.so"},
         {"hosted/ZamTube", "/usr/lib/vst/ZamTube-vst.so"},
+        {"hosted/LSPLimiterStereo", "/usr/lib/vst/lsp-plugins/limiter-stereo.so"},
     };
     for (int frames : kBlockSizes) {
         benchmark::RegisterBenchmark("hosted/Glowmere2/float", runHosted, std::string(QEB_GLOWMERE2_SO), false)

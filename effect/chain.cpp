@@ -11,12 +11,6 @@ using lanes::both;
 // stack) stay close in the cache.
 constexpr int kChunk = 128;
 
-// The curves whose arithmetic has no library call.
-constexpr bool hasPackedCurve(int curve)
-{
-    return curve != kCurveTape1;
-}
-
 // A segment's running values as both lanes, for the loop from the drive on.
 struct LaneValues
 {
@@ -139,7 +133,7 @@ void runCurve(ChainState& state, const ChainSettings& set, ChainTicks& ticks, co
         hp = Filter12::beginPair(highPass[kLeft], highPass[kRight]);
 
     double noise[kChunk];
-    Lanes x[kChunk], dry[kChunk], filtered[kChunk], curved[kChunk];
+    Lanes x[kChunk], dry[kChunk];
     Segments seg;
     Filter12::Coefs<Lanes> hpCoefs[kChunk];
 
@@ -171,9 +165,7 @@ void runCurve(ChainState& state, const ChainSettings& set, ChainTicks& ticks, co
         const int coefMask = passThrough ? 0 : hp.plan(hpCoefs, count);
 
         // Drive and the high-pass, then the curve, then mix, output gain,
-        // clipper, meters and the output. A curve with a library call has a
-        // pass of its own, so that the call does not cost the loop its
-        // registers.
+        // clipper, meters and the output.
         auto toCurve = [&](int i, const LaneValues& g) __attribute__((always_inline)) {
             const Lanes driven = x[i] * g.drive;
             if (passThrough)
@@ -197,18 +189,9 @@ void runCurve(ChainState& state, const ChainSettings& set, ChainTicks& ticks, co
         for (int s = 0; s < seg.count; ++s) {
             const LaneValues g(seg.values[s], Driven);
             const int end = seg.start[s + 1];
-            if constexpr (hasPackedCurve(C)) {
-                for (int i = seg.start[s]; i < end; ++i) {
-                    const Lanes f = toCurve(i, g);
-                    fromCurve(i, g, f, saturateCurve<C>(g.makeups, f));
-                }
-            } else {
-                for (int i = seg.start[s]; i < end; ++i)
-                    filtered[i] = toCurve(i, g);
-                for (int i = seg.start[s]; i < end; ++i)
-                    curved[i] = saturateCurve<C>(g.makeups, filtered[i]);
-                for (int i = seg.start[s]; i < end; ++i)
-                    fromCurve(i, g, filtered[i], curved[i]);
+            for (int i = seg.start[s]; i < end; ++i) {
+                const Lanes f = toCurve(i, g);
+                fromCurve(i, g, f, saturateCurve<C>(g.makeups, f));
             }
         }
         if (!passThrough)

@@ -72,24 +72,58 @@ inline T valve(T makeup, double knee, T x)
     return makeup * x / (lanes::magnitude(x) + all<T>(knee));
 }
 
-// Written so that every comparison with a NaN falls through to 0.5.
-inline double tape1(double x)
+// sin(r) for |r| up to a hair beyond pi/2: the odd Taylor series to r^21,
+// whose remainder there (below 2e-18) is far under the last place of the
+// result, so the sum is std::sin's value to a few units in the last place.
+template <typename T>
+inline T sineNearZero(T r)
 {
-    if (x <= -5.0)
-        return -0.5;
-    if (x < -1.0)
-        return std::sin((x + 1.0) * kQuarterPi - kHalfPiSingle) * 0.25 - 0.75;
-    if (x <= 1.0)
-        return std::sin(x * kHalfPi);
-    if (x < 5.0)
-        return std::sin((x - 1.0) * kQuarterPi + kHalfPiSingle) * 0.25 + 0.75;
-    return 0.5;
+    constexpr double kTerms[] = {
+        1.0 / 51090942171709440000.0, -1.0 / 121645100408832000.0, 1.0 / 355687428096000.0,
+        -1.0 / 1307674368000.0,       1.0 / 6227020800.0,           -1.0 / 39916800.0,
+        1.0 / 362880.0,               -1.0 / 5040.0,                1.0 / 120.0,
+        -1.0 / 6.0,
+    };
+    const T r2 = r * r;
+    T sum = all<T>(kTerms[0]);
+    for (int k = 1; k < 10; ++k)
+        sum = sum * r2 + all<T>(kTerms[k]);
+    return r + r * r2 * sum;
 }
 
+// sin(a) for |a| up to 3 pi/2 and a little more (the range curve 4 asks for),
+// folded into sineNearZero's range by sin(a) = sin(pi - a) = sin(-pi - a).
 template <typename T>
-inline T tape1(T x)
+inline T boundedSine(T a)
 {
-    return lanes::eachLane(x, [](double v) { return tape1(v); });
+    constexpr double kPi = 3.141592653589793;
+    return sineNearZero(choose(a > all<T>(kHalfPi), all<T>(kPi) - a, choose(a < all<T>(-kHalfPi), all<T>(-kPi) - a, a)));
+}
+
+// Curve 4, given a sine: std::sin for one channel, boundedSine for both
+// channels at once. Every comparison with a NaN falls through to 0.5.
+template <typename T, typename Sine>
+inline T tape1(T x, Sine sine)
+{
+    const T inner = x * all<T>(kHalfPi);
+    const T upper = (x - all<T>(1.0)) * all<T>(kQuarterPi) + all<T>(kHalfPiSingle);
+    const T lower = (x + all<T>(1.0)) * all<T>(kQuarterPi) - all<T>(kHalfPiSingle);
+    const T s = sine(choose(x > all<T>(1.0), upper, choose(x < all<T>(-1.0), lower, inner)));
+    const T rising = s * all<T>(0.25) + all<T>(0.75), falling = s * all<T>(0.25) - all<T>(0.75);
+    return choose(x <= all<T>(-5.0), all<T>(-0.5),
+                  choose(x < all<T>(-1.0), falling,
+                         choose(x <= all<T>(1.0), s, choose(x < all<T>(5.0), rising, all<T>(0.5)))));
+}
+
+inline double tape1(double x)
+{
+    // Beyond the curve's pieces the sine is not needed, nor asked for.
+    return tape1(x, [](double a) { return std::isfinite(a) && std::fabs(a) < 8.0 ? std::sin(a) : 0.0; });
+}
+
+inline Lanes tape1(Lanes x)
+{
+    return tape1(x, [](Lanes a) { return boundedSine(a); });
 }
 
 // The limit applies to the parabola's value, so beyond |x| = 1 the curve falls

@@ -213,6 +213,7 @@ struct Outcome {
     std::uint64_t shipping = 0;   // fingerprint of the effect's output and state
     std::uint64_t reference = 0;  // the same of the reference's
     std::string firstDifference;  // empty while the two agree within the bounds
+    double largestDeviation = 0.0;  // the largest difference of an output sample
 };
 
 // One run through the effect and the reference side by side.
@@ -255,6 +256,8 @@ Outcome compare(const Run& run)
             for (int ch : {kLeft, kRight}) {
                 const Sample got = ch == kLeft ? block.outL[i] : block.outR[i];
                 const Sample want = ch == kLeft ? refL[i] : refR[i];
+                if (std::isfinite(got) && std::isfinite(want))
+                    outcome.largestDeviation = std::max(outcome.largestDeviation, std::fabs(double(got) - double(want)));
                 if (!within(got, want)) {
                     std::ostringstream text;
                     text.precision(17);
@@ -362,6 +365,7 @@ Outcome compareCurve(int curve, float sampleRate)
             const Outcome one = compare<Sample>(curveRun(curve, bands, clip, sampleRate));
             shipping.add(one.shipping);
             own.add(one.reference);
+            all.largestDeviation = std::max(all.largestDeviation, one.largestDeviation);
             if (all.firstDifference.empty() && !one.firstDifference.empty())
                 all.firstDifference = "bands " + std::to_string(bands) + (clip ? ", clipper" : "") + ": " +
                                       one.firstDifference;
@@ -442,14 +446,18 @@ void expectAgreement(const std::string& what, const Outcome& single, const Outco
         EXPECT_EQ(single.shipping, expected.single) << what << ": the shipping chain's float fingerprint";
         EXPECT_EQ(twice.shipping, expected.twice) << what << ": the shipping chain's double fingerprint";
     }
+    // The largest difference seen, for whoever changes the shipping chain.
+    std::printf("    %s: largest difference %.3g (float entry), %.3g (double entry)\n", what.c_str(),
+                single.largestDeviation, twice.largestDeviation);
     if (single.reference != expected.single || twice.reference != expected.twice)
         std::printf("    {0x%016" PRIx64 "ull, 0x%016" PRIx64 "ull},  // %s\n", single.reference, twice.reference,
                     what.c_str());
 }
 
-// While the shipping chain runs exactly the reference's arithmetic, its own
-// fingerprints are the reference's too.
-constexpr bool kShippingExact = true;
+// The shipping chain computes some steps in another order than the reference
+// (the recursions with their non-recursive part first, curve 4's sine as a
+// series), so its fingerprints are its own; only the bounds bind it.
+constexpr bool kShippingExact = false;
 
 } // namespace
 
