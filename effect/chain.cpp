@@ -206,12 +206,11 @@ void runCurve(ChainState& state, const ChainSettings& set, ChainTicks& ticks, co
     state.noise3 = n3;
 }
 
-} // namespace
-
+// One loop for each curve, so that the curve's arithmetic sits inline.
 template <typename Sample>
-void runChainBlock(ChainState& state, const ChainSettings& set, ChainTicks& ticks, const ChainBuffers<Sample>& io)
+inline __attribute__((always_inline)) void runAnyCurve(ChainState& state, const ChainSettings& set, ChainTicks& ticks,
+                                                        const ChainBuffers<Sample>& io)
 {
-    // One loop for each curve, so that the curve's arithmetic sits inline.
     switch (set.curve) {
     case kCurveNone: runCurve<kCurveNone, false>(state, set, ticks, io); break;
     case kCurveValve1: runCurve<kCurveValve1, true>(state, set, ticks, io); break;
@@ -224,11 +223,89 @@ void runChainBlock(ChainState& state, const ChainSettings& set, ChainTicks& tick
     // An unknown curve is curve 0 with the drive applied.
     default: runCurve<kCurveNone, true>(state, set, ticks, io); break;
     }
+}
+
+// The kernel compiled twice: for every x86_64 processor, and for those with
+// AVX2, whose blends, three-operand forms and wider registers cost fewer
+// instructions. Both run the same IEEE operations in the same order (no
+// fused multiply-adds: they are not enabled, and contraction is off), so
+// their results are the same to the bit; everything they call is inlined into
+// each, so that no code of the wider form can be reached from the other.
+template <typename Sample>
+__attribute__((flatten)) void runBaseline(ChainState& state, const ChainSettings& set, ChainTicks& ticks,
+                                          const ChainBuffers<Sample>& io)
+{
+    runAnyCurve(state, set, ticks, io);
+}
+
+#if defined(__x86_64__)
+#define QEB_CHAIN_AVX2 1
+template <typename Sample>
+__attribute__((target("avx2"), flatten)) void runAvx2(ChainState& state, const ChainSettings& set, ChainTicks& ticks,
+                                                      const ChainBuffers<Sample>& io)
+{
+    runAnyCurve(state, set, ticks, io);
+}
+
+bool hasAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#else
+bool hasAvx2() { return false; }
+#endif
+
+template <typename Sample>
+using Kernel = void (*)(ChainState&, const ChainSettings&, ChainTicks&, const ChainBuffers<Sample>&);
+
+template <typename Sample>
+Kernel<Sample> kernel(ChainKernel which)
+{
+#if QEB_CHAIN_AVX2
+    if (which == ChainKernel::kAvx2)
+        return runAvx2<Sample>;
+#endif
+    (void)which;
+    return runBaseline<Sample>;
+}
+
+// Chosen while the module loads, so that no audio thread ever waits on it.
+const ChainKernel fastestKernel = hasAvx2() ? ChainKernel::kAvx2 : ChainKernel::kBaseline;
+const Kernel<float> fastestFloat = kernel<float>(fastestKernel);
+const Kernel<double> fastestDouble = kernel<double>(fastestKernel);
+
+} // namespace
+
+template <typename Sample>
+void runChainBlock(ChainState& state, const ChainSettings& set, ChainTicks& ticks, const ChainBuffers<Sample>& io)
+{
+    if constexpr (sizeof(Sample) == sizeof(float))
+        fastestFloat(state, set, ticks, io);
+    else
+        fastestDouble(state, set, ticks, io);
     recoverRunaways(state);
+}
+
+template <typename Sample>
+void runChainBlockWith(ChainKernel which, ChainState& state, const ChainSettings& set, ChainTicks& ticks,
+                       const ChainBuffers<Sample>& io)
+{
+    kernel<Sample>(which)(state, set, ticks, io);
+    recoverRunaways(state);
+}
+
+bool chainKernelAvailable(ChainKernel which)
+{
+    return which == ChainKernel::kBaseline || hasAvx2();
 }
 
 template void runChainBlock<float>(ChainState&, const ChainSettings&, ChainTicks&, const ChainBuffers<float>&);
 template void runChainBlock<double>(ChainState&, const ChainSettings&, ChainTicks&, const ChainBuffers<double>&);
+template void runChainBlockWith<float>(ChainKernel, ChainState&, const ChainSettings&, ChainTicks&,
+                                       const ChainBuffers<float>&);
+template void runChainBlockWith<double>(ChainKernel, ChainState&, const ChainSettings&, ChainTicks&,
+                                        const ChainBuffers<double>&);
 
 void recoverRunaways(ChainState& state)
 {

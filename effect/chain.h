@@ -106,3 +106,16 @@ extern template void runChainBlock<double>(ChainState&, const ChainSettings&, Ch
                                            const ChainBuffers<double>&);
 
 void recoverRunaways(ChainState& state);
+
+// The kernel's forms: one for every x86_64 processor, one for those with
+// AVX2, chosen when the module loads; both give the same results to the bit.
+// For tests that hold the forms to each other.
+enum class ChainKernel { kBaseline, kAvx2 };
+bool chainKernelAvailable(ChainKernel which);
+template <typename Sample>
+void runChainBlockWith(ChainKernel which, ChainState& state, const ChainSettings& settings, ChainTicks& ticks,
+                       const ChainBuffers<Sample>& io);
+extern template void runChainBlockWith<float>(ChainKernel, ChainState&, const ChainSettings&, ChainTicks&,
+                                              const ChainBuffers<float>&);
+extern template void runChainBlockWith<double>(ChainKernel, ChainState&, const ChainSettings&, ChainTicks&,
+                                               const ChainBuffers<double>&);
