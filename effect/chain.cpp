@@ -11,6 +11,14 @@ using lanes::both;
 // stack) stay close in the cache.
 constexpr int kChunk = 128;
 
+// Curve 4's sine is a long chain of dependent steps: in a pass of its own its
+// samples overlap one another, where in the loop with the high-pass they would
+// wait on each other's recursion.
+constexpr bool hasLongCurve(int curve)
+{
+    return curve == kCurveTape1;
+}
+
 // A segment's running values as both lanes, for the loop from the drive on.
 struct LaneValues
 {
@@ -133,7 +141,7 @@ void runCurve(ChainState& state, const ChainSettings& set, ChainTicks& ticks, co
         hp = Filter12::beginPair(highPass[kLeft], highPass[kRight]);
 
     double noise[kChunk];
-    Lanes x[kChunk], dry[kChunk];
+    Lanes x[kChunk], dry[kChunk], filtered[kChunk], curved[kChunk];
     Segments seg;
     Filter12::Coefs<Lanes> hpCoefs[kChunk];
 
@@ -189,9 +197,18 @@ void runCurve(ChainState& state, const ChainSettings& set, ChainTicks& ticks, co
         for (int s = 0; s < seg.count; ++s) {
             const LaneValues g(seg.values[s], Driven);
             const int end = seg.start[s + 1];
-            for (int i = seg.start[s]; i < end; ++i) {
-                const Lanes f = toCurve(i, g);
-                fromCurve(i, g, f, saturateCurve<C>(g.makeups, f));
+            if constexpr (!hasLongCurve(C)) {
+                for (int i = seg.start[s]; i < end; ++i) {
+                    const Lanes f = toCurve(i, g);
+                    fromCurve(i, g, f, saturateCurve<C>(g.makeups, f));
+                }
+            } else {
+                for (int i = seg.start[s]; i < end; ++i)
+                    filtered[i] = toCurve(i, g);
+                for (int i = seg.start[s]; i < end; ++i)
+                    curved[i] = saturateCurve<C>(g.makeups, filtered[i]);
+                for (int i = seg.start[s]; i < end; ++i)
+                    fromCurve(i, g, filtered[i], curved[i]);
             }
         }
         if (!passThrough)
