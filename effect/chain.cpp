@@ -264,13 +264,6 @@ __attribute__((target("avx2"), flatten)) void runAvx2(ChainState& state, const C
     runAnyCurve(state, set, ticks, io);
 }
 
-bool hasAvx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-#else
-bool hasAvx2() { return false; }
 #endif
 
 template <typename Sample>
@@ -288,7 +281,7 @@ Kernel<Sample> kernel(ChainKernel which)
 }
 
 // Chosen while the module loads, so that no audio thread ever waits on it.
-const ChainKernel fastestKernel = hasAvx2() ? ChainKernel::kAvx2 : ChainKernel::kBaseline;
+const ChainKernel fastestKernel = processorHasAvx2() ? ChainKernel::kAvx2 : ChainKernel::kBaseline;
 const Kernel<float> fastestFloat = kernel<float>(fastestKernel);
 const Kernel<double> fastestDouble = kernel<double>(fastestKernel);
 
@@ -314,7 +307,7 @@ void runChainBlockWith(ChainKernel which, ChainState& state, const ChainSettings
 
 bool chainKernelAvailable(ChainKernel which)
 {
-    return which == ChainKernel::kBaseline || hasAvx2();
+    return which == ChainKernel::kBaseline || processorHasAvx2();
 }
 
 template void runChainBlock<float>(ChainState&, const ChainSettings&, ChainTicks&, const ChainBuffers<float>&);

@@ -42,6 +42,9 @@ inline double nextNoise(std::uint32_t& s1, std::uint32_t& s2, std::uint32_t& s3)
 // chosen when the module loads; every form gives the same words and values.
 void fillNoise(double* noise, int count, std::uint32_t& s1, std::uint32_t& s2, std::uint32_t& s3);
 
+// Whether the processor has AVX2, for the kernels that have a form for it.
+bool processorHasAvx2();
+
 // The forms, for tests that hold each one to the scalar steps.
 enum class NoiseKernel { kScalar, kAvx2 };
 bool noiseKernelAvailable(NoiseKernel kernel);
