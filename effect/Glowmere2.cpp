@@ -11,8 +11,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <iterator>
-
 #ifndef QEB_VENDOR_STRING
 #define QEB_VENDOR_STRING "qeb-audio.example"
 #endif
