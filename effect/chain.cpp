@@ -162,11 +162,12 @@ void runCurve(ChainState& state, const ChainSettings& set, ChainTicks& ticks, co
                 x[i] = dry[i] = lanes::load(inL, inR, i) * gain + both(noise[i]);
         }
 
-        if (set.lowOn && set.highOn)
-            runBands<true, true>(state, set, x, noise, seg);
-        else if (set.lowOn)
+        // Each band in a pass of its own: a sample's way through both is a
+        // long chain of dependent steps, and the shorter chain of one band
+        // lets the processor overlap more samples.
+        if (set.lowOn)
             runBands<true, false>(state, set, x, noise, seg);
-        else if (set.highOn)
+        if (set.highOn)
             runBands<false, true>(state, set, x, noise, seg);
 
         // The high-pass's coefficients for the chunk, known before it runs.
