@@ -6,26 +6,26 @@ namespace {
 
 using lanes::both;
 
-// Samples per pass of the chain's stages: enough that a pass's set-up is small
+// Samples per pass of the chain'segment stages: enough that a pass'segment set-up is small
 // beside its samples, few enough that the working arrays (about 34 KB of
 // stack) stay close in the cache.
 constexpr int kChunk = 128;
 
-// Curve 4's sine is a long chain of dependent steps: in a pass of its own its
+// Curve 4'segment sine is a long chain of dependent steps: in a pass of its own its
 // samples overlap one another, where in the loop with the high-pass they would
-// wait on each other's recursion.
+// wait on each other'segment recursion.
 constexpr bool hasLongCurve(int curve)
 {
     return curve == kCurveTape1;
 }
 
-// A segment's running values as both lanes, for the loop from the drive on.
+// A segment'segment running values as both lanes, for the loop from the drive on.
 struct LaneValues
 {
     Lanes drive, mix, outputGain;
     MakeupGainsOf<Lanes> makeups;
 
-    // Curve 0 takes the drive stage's bare scale, which its own gain then undoes.
+    // Curve 0 takes the drive stage'segment bare scale, which its own gain then undoes.
     LaneValues(const ChainRunningValues& v, bool driven)
         : drive(both(driven ? kDriveScale * v.driveNow : kDriveScale)),
           mix(both(v.mixNow)),
@@ -36,8 +36,8 @@ struct LaneValues
     }
 };
 
-// A chunk's samples split at the control ticks that changed something:
-// segment s runs from start[s] up to start[s + 1] with values[s].
+// A chunk'segment samples split at the control ticks that changed something:
+// segment segment runs from start[segment] up to start[segment + 1] with values[segment].
 struct Segments
 {
     int count = 1;
@@ -45,26 +45,26 @@ struct Segments
     ChainRunningValues values[kChunk + 1];
 };
 
-// The low and the high band over a chunk, in place on x, one sample at a time
+// The low and the high band over a chunk, in place on signal, one sample at a time
 // with both channels as lanes, so that the recursions of the five filters and
 // the two followers overlap.
 template <bool Low, bool High>
-void runBands(ChainState& state, const ChainSettings& set, Lanes* x, const double* noise, const Segments& seg)
+void runBands(ChainState& state, const ChainSettings& set, Lanes* signal, const double* noise, const Segments& seg)
 {
     BandStateOf<Lanes> band[kNumBandStages];
     for (int stage = 0; stage < kNumBandStages; ++stage)
         band[stage] = state.band[stage];
     Lanes follower = state.lowFollower, envelope = state.highEnvelope;
-    for (int s = 0; s < seg.count; ++s) {
-        const ChainRunningValues& v = seg.values[s];
+    for (int segment = 0; segment < seg.count; ++segment) {
+        const ChainRunningValues& v = seg.values[segment];
         const Lanes warmthDrive = both(v.warmthDriveNow), lowMakeup = both(v.lowMakeupNow);
         const Lanes softness = both(v.softnessGainNow), highMakeup = both(v.highMakeupNow);
-        for (int i = seg.start[s]; i < seg.start[s + 1]; ++i) {
+        for (int i = seg.start[segment]; i < seg.start[segment + 1]; ++i) {
             const Lanes n = both(noise[i]);
-            Lanes sample = x[i];
+            Lanes sample = signal[i];
             if constexpr (Low) {
                 // The two low-passes and the follower, which rises at once and
-                // falls at the warmth's rate; it follows the signed value.
+                // falls at the warmth'segment rate; it follows the signed value.
                 const Lanes lo1 = bandLowPass(band[kLowPass1], sample, set.a[kLowPass1], set.b[kLowPass1], n);
                 const Lanes lo2 =
                     dropNaN(band[kLowPass2], bandLowPass(band[kLowPass2], lo1, set.a[kLowPass2], set.b[kLowPass2]));
@@ -84,7 +84,7 @@ void runBands(ChainState& state, const ChainSettings& set, Lanes* x, const doubl
                 envelope = envelope + (level - envelope) * lanes::choose(level > envelope, set.rise, set.fall);
                 sample = detected / (envelope + both(kEnvelopeFloor)) * highMakeup + (sample - h2);
             }
-            x[i] = sample;
+            signal[i] = sample;
         }
     }
     for (int stage = 0; stage < kNumBandStages; ++stage)
@@ -93,7 +93,7 @@ void runBands(ChainState& state, const ChainSettings& set, Lanes* x, const doubl
     state.highEnvelope = envelope;
 }
 
-// Runs a chunk's control ticks, which depend on no sample, and splits the
+// Runs a chunk'segment control ticks, which depend on no sample, and splits the
 // chunk at those that changed something. `sinceTick` counts the samples since
 // the last tick and carries from chunk to chunk.
 void runTicks(Segments& seg, ChainRunningValues& now, ChainTicks& ticks, int period, int& sinceTick, int count)
@@ -131,19 +131,19 @@ void runCurve(ChainState& state, const ChainSettings& set, ChainTicks& ticks, co
 {
     ChainRunningValues now = state.running;
     MeterBlock::Running meter = state.meter.running();
-    std::uint32_t n1 = state.noise1, n2 = state.noise2, n3 = state.noise3;
+    std::uint32_t noiseState1 = state.noise1, noiseState2 = state.noise2, noiseState3 = state.noise3;
     // Every block ticks at its first sample.
     int sinceTick = set.tickPeriod;
     Filter12* highPass = state.highPass;
     const bool passThrough = highPass[kLeft].isPassThrough() || highPass[kRight].isPassThrough();
-    Filter12::PairRun hp{};
+    Filter12::PairRun highPassRun{};
     if (!passThrough)
-        hp = Filter12::beginPair(highPass[kLeft], highPass[kRight]);
+        highPassRun = Filter12::beginPair(highPass[kLeft], highPass[kRight]);
 
     double noise[kChunk];
-    Lanes x[kChunk], dry[kChunk], filtered[kChunk], curved[kChunk];
+    Lanes signal[kChunk], dry[kChunk], filtered[kChunk], curved[kChunk];
     Segments seg;
-    Filter12::Coefs<Lanes> hpCoefs[kChunk];
+    Filter12::Coefs<Lanes> highPassCoefs[kChunk];
 
     for (std::int32_t start = 0; start < io.frames; start += kChunk) {
         const int count = io.frames - start < kChunk ? static_cast<int>(io.frames - start) : kChunk;
@@ -152,39 +152,39 @@ void runCurve(ChainState& state, const ChainSettings& set, ChainTicks& ticks, co
         Sample* outL = io.outL + start;
         Sample* outR = io.outR + start;
 
-        fillNoise(noise, count, n1, n2, n3);
+        fillNoise(noise, count, noiseState1, noiseState2, noiseState3);
         runTicks(seg, now, ticks, set.tickPeriod, sinceTick, count);
 
         // Input gain, with the noise that keeps every recursion below off the subnormals.
-        for (int s = 0; s < seg.count; ++s) {
-            const Lanes gain = both(seg.values[s].inputGainNow);
-            for (int i = seg.start[s]; i < seg.start[s + 1]; ++i)
-                x[i] = dry[i] = lanes::load(inL, inR, i) * gain + both(noise[i]);
+        for (int segment = 0; segment < seg.count; ++segment) {
+            const Lanes gain = both(seg.values[segment].inputGainNow);
+            for (int i = seg.start[segment]; i < seg.start[segment + 1]; ++i)
+                signal[i] = dry[i] = lanes::load(inL, inR, i) * gain + both(noise[i]);
         }
 
-        // Each band in a pass of its own: a sample's way through both is a
+        // Each band in a pass of its own: a sample'segment way through both is a
         // long chain of dependent steps, and the shorter chain of one band
         // lets the processor overlap more samples.
         if (set.lowOn)
-            runBands<true, false>(state, set, x, noise, seg);
+            runBands<true, false>(state, set, signal, noise, seg);
         if (set.highOn)
-            runBands<false, true>(state, set, x, noise, seg);
+            runBands<false, true>(state, set, signal, noise, seg);
 
-        // The high-pass's coefficients for the chunk, known before it runs.
-        const int coefMask = passThrough ? 0 : hp.plan(hpCoefs, count);
+        // The high-pass'segment coefficients for the chunk, known before it runs.
+        const int coefMask = passThrough ? 0 : highPassRun.plan(highPassCoefs, count);
 
         // Drive and the high-pass, then the curve, then mix, output gain,
         // clipper, meters and the output.
-        auto toCurve = [&](int i, const LaneValues& g) __attribute__((always_inline)) {
-            const Lanes driven = x[i] * g.drive;
+        auto toCurve = [&](int i, const LaneValues& values) __attribute__((always_inline)) {
+            const Lanes driven = signal[i] * values.drive;
             if (passThrough)
                 return Lanes{highPass[kLeft].process1(driven[kLeft]), highPass[kRight].process1(driven[kRight])};
-            return hp.stepWith(hpCoefs[i & coefMask], driven);
+            return highPassRun.stepWith(highPassCoefs[i & coefMask], driven);
         };
-        auto fromCurve = [&](int i, const LaneValues& g, Lanes afterHighPass, Lanes afterCurve)
+        auto fromCurve = [&](int i, const LaneValues& values, Lanes afterHighPass, Lanes afterCurve)
                              __attribute__((always_inline)) {
             const Lanes input = dry[i];
-            Lanes out = ((afterCurve - input) * g.mix + input) * g.outputGain;
+            Lanes out = ((afterCurve - input) * values.mix + input) * values.outputGain;
             if (set.clip)
                 out = outputClip(out);
             if (set.tap == kTapInput)
@@ -195,36 +195,36 @@ void runCurve(ChainState& state, const ChainSettings& set, ChainTicks& ticks, co
                 meter.step(out);
             lanes::store(out, outL, outR, i);
         };
-        for (int s = 0; s < seg.count; ++s) {
-            const LaneValues g(seg.values[s], Driven);
-            const int end = seg.start[s + 1];
+        for (int segment = 0; segment < seg.count; ++segment) {
+            const LaneValues values(seg.values[segment], Driven);
+            const int end = seg.start[segment + 1];
             if constexpr (!hasLongCurve(C)) {
-                for (int i = seg.start[s]; i < end; ++i) {
-                    const Lanes f = toCurve(i, g);
-                    fromCurve(i, g, f, saturateCurve<C>(g.makeups, f));
+                for (int i = seg.start[segment]; i < end; ++i) {
+                    const Lanes f = toCurve(i, values);
+                    fromCurve(i, values, f, saturateCurve<C>(values.makeups, f));
                 }
             } else {
-                for (int i = seg.start[s]; i < end; ++i)
-                    filtered[i] = toCurve(i, g);
-                for (int i = seg.start[s]; i < end; ++i)
-                    curved[i] = saturateCurve<C>(g.makeups, filtered[i]);
-                for (int i = seg.start[s]; i < end; ++i)
-                    fromCurve(i, g, filtered[i], curved[i]);
+                for (int i = seg.start[segment]; i < end; ++i)
+                    filtered[i] = toCurve(i, values);
+                for (int i = seg.start[segment]; i < end; ++i)
+                    curved[i] = saturateCurve<C>(values.makeups, filtered[i]);
+                for (int i = seg.start[segment]; i < end; ++i)
+                    fromCurve(i, values, filtered[i], curved[i]);
             }
         }
         if (!passThrough)
-            hp.endPlan(hpCoefs, coefMask, count);
+            highPassRun.endPlan(highPassCoefs, coefMask, count);
     }
     if (!passThrough)
-        Filter12::endPair(hp, highPass[kLeft], highPass[kRight]);
+        Filter12::endPair(highPassRun, highPass[kLeft], highPass[kRight]);
     state.running = now;
     state.meter.put(meter);
-    state.noise1 = n1;
-    state.noise2 = n2;
-    state.noise3 = n3;
+    state.noise1 = noiseState1;
+    state.noise2 = noiseState2;
+    state.noise3 = noiseState3;
 }
 
-// One loop for each curve, so that the curve's arithmetic sits inline.
+// One loop for each curve, so that the curve'segment arithmetic sits inline.
 template <typename Sample>
 inline __attribute__((always_inline)) void runAnyCurve(ChainState& state, const ChainSettings& set, ChainTicks& ticks,
                                                         const ChainBuffers<Sample>& io)

@@ -76,28 +76,28 @@ public:
         int sinceTick = period;  // every block ticks at its first sample
 
         for (int i = 0; i < frames; ++i) {
-            const double n = nextNoise(noise1, noise2, noise3);
+            const double noise = nextNoise(noise1, noise2, noise3);
             if (++sinceTick >= period) {
                 controlTick(effect, mixTarget);
                 sinceTick = 0;
             }
             double tapValue[kNumChannels], y[kNumChannels];
             for (int ch : {kLeft, kRight}) {
-                double x = in[ch][i] * now.inputGainNow + n;
+                double x = in[ch][i] * now.inputGainNow + noise;
                 const double dry = x;
                 if (lowOn) {
-                    const double lo1 = bandLowPass(band[kLowPass1][ch], x, a[kLowPass1][ch], b[kLowPass1][ch], n);
+                    const double lo1 = bandLowPass(band[kLowPass1][ch], x, a[kLowPass1][ch], b[kLowPass1][ch], noise);
                     const double lo2 =
                         dropNaN(band[kLowPass2][ch], bandLowPass(band[kLowPass2][ch], lo1, a[kLowPass2][ch], b[kLowPass2][ch]));
                     double& e = lowFollower[ch];
                     e = lo2 > e ? e + (lo2 - e) : e + (lo2 - e) * lowFall;
                     const double s = e * now.warmthDriveNow / (std::fabs(e) + kFollowerKnee);
                     const double z =
-                        dropNaN(band[kLowSat][ch], bandLowPass(band[kLowSat][ch], s, a[kLowSat][ch], b[kLowSat][ch], n));
+                        dropNaN(band[kLowSat][ch], bandLowPass(band[kLowSat][ch], s, a[kLowSat][ch], b[kLowSat][ch], noise));
                     x = now.lowMakeupNow * z + (x - lo2);
                 }
                 if (highOn) {
-                    const double h1 = bandHighPass(band[kHighPass1][ch], x, a[kHighPass1][ch], b[kHighPass1][ch], n);
+                    const double h1 = bandHighPass(band[kHighPass1][ch], x, a[kHighPass1][ch], b[kHighPass1][ch], noise);
                     const double h2 = dropNaN(band[kHighPass2][ch],
                                               bandHighPass(band[kHighPass2][ch], h1, a[kHighPass2][ch], b[kHighPass2][ch]));
                     const double p = now.softnessGainNow * h2;
