@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,8 +31,6 @@ VstIntPtr VSTCALLBACK quietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, 
 
 using Settings = std::vector<std::pair<VstInt32, float>>;
 
-enum Param : VstInt32 { kProcess = 0, kShape = 5, kLowOn = 6, kHighOn = 10, kOutSaturation = 14 };
-
 struct Scenario
 {
     std::string name;
@@ -43,13 +42,13 @@ std::vector<Scenario> scenarios()
 {
     std::vector<Scenario> list = {
         {"preset0", {}},
-        {"worst", {{kLowOn, 1.0f}, {kHighOn, 1.0f}, {kShape, 4.0f / 7.0f}, {kOutSaturation, 1.0f}}},
+        {"worst", {{kLowOnParam, 1.0f}, {kHighOnParam, 1.0f}, {kShapeParam, 4.0f / 7.0f}, {kOutSaturationParam, 1.0f}}},
     };
     const char* curves[] = {"none", "valve1", "valve2", "valve3", "tape1", "tape2", "tape3", "digital"};
     for (int c = 0; c < 8; ++c)
         list.push_back({std::string("curve_") + curves[c],
-                        {{kLowOn, 0.0f}, {kHighOn, 0.0f}, {kOutSaturation, 0.0f}, {kShape, c / 7.0f}}});
-    list.push_back({"bypass", {{kProcess, 0.0f}}});
+                        {{kLowOnParam, 0.0f}, {kHighOnParam, 0.0f}, {kOutSaturationParam, 0.0f}, {kShapeParam, c / 7.0f}}});
+    list.push_back({"bypass", {{kProcessParam, 0.0f}}});
     list.push_back({"silence_after_burst", {}, true});
     return list;
 }
@@ -116,7 +115,7 @@ void runDirect(benchmark::State& state, const Scenario& scenario)
 
 // A plug-in file through the host stand-in: its own channel counts, default
 // settings, float entry unless told to take the double one.
-void runHosted(benchmark::State& state, const std::string& path, bool useDouble)
+void runHosted(benchmark::State& state, const std::string& path, bool useDouble, const Settings& settings)
 {
     const int frames = static_cast<int>(state.range(0));
     if (!std::filesystem::exists(path)) {
@@ -131,6 +130,8 @@ void runHosted(benchmark::State& state, const std::string& path, bool useDouble)
     host.open();
     host.setSampleRate(kRate);
     host.setBlockSize(frames);
+    for (const auto& [index, value] : settings)
+        host.setParameter(index, value);
     host.resume();
     AEffect* e = host.effect();
     const int ins = e->numInputs, outs = e->numOutputs;
@@ -198,14 +199,35 @@ int main(int argc, char** argv)
     const std::pair<std::string, std::string> peers[] = {
         {"hosted/ZynDistortion", "/usr/lib/vst/ZynDistortion.so"},
         {"hosted/ZamTube", "/usr/lib/vst/ZamTube-vst.so"},
+        {"hosted/LSPLimiterStereo", "/usr/lib/vst/lsp-plugins/limiter-stereo.so"},
     };
+    // More plug-in files to set beside ours, as NAME=PATH[:NAME=PATH...] (an
+    // older build of our own, say, to compare in one run).
+    std::vector<std::pair<std::string, std::string>> extra;
+    if (const char* list = std::getenv("QEB_BENCH_PEERS")) {
+        std::string rest = list;
+        while (!rest.empty()) {
+            const std::string item = rest.substr(0, rest.find(':'));
+            rest = item.size() < rest.size() ? rest.substr(item.size() + 1) : "";
+            const auto eq = item.find('=');
+            if (eq != std::string::npos)
+                extra.emplace_back("hosted/" + item.substr(0, eq), item.substr(eq + 1));
+        }
+    }
+    // Ours at preset 0 and in the worst case; the others at their defaults.
+    const std::vector<Scenario> ours = {scenarios()[0], scenarios()[1]};
+    std::vector<std::pair<std::string, std::string>> ourFiles = {{"hosted/Glowmere2", QEB_GLOWMERE2_SO}};
+    ourFiles.insert(ourFiles.end(), extra.begin(), extra.end());
     for (int frames : kBlockSizes) {
-        benchmark::RegisterBenchmark("hosted/Glowmere2/float", runHosted, std::string(QEB_GLOWMERE2_SO), false)
-            ->Arg(frames);
-        benchmark::RegisterBenchmark("hosted/Glowmere2/double", runHosted, std::string(QEB_GLOWMERE2_SO), true)
-            ->Arg(frames);
+        for (const auto& [name, path] : ourFiles)
+            for (const Scenario& s : ours) {
+                benchmark::RegisterBenchmark((name + "/float/" + s.name).c_str(), runHosted, path, false, s.settings)
+                    ->Arg(frames);
+                benchmark::RegisterBenchmark((name + "/double/" + s.name).c_str(), runHosted, path, true, s.settings)
+                    ->Arg(frames);
+            }
         for (const auto& [name, path] : peers)
-            benchmark::RegisterBenchmark(name.c_str(), runHosted, path, false)->Arg(frames);
+            benchmark::RegisterBenchmark(name.c_str(), runHosted, path, false, Settings{})->Arg(frames);
     }
     benchmark::RegisterBenchmark("memory/instance", instanceSize)->Iterations(1);
 

@@ -11,8 +11,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <iterator>
-
 #ifndef QEB_VENDOR_STRING
 #define QEB_VENDOR_STRING "qeb-audio.example"
 #endif
@@ -65,34 +63,9 @@ constexpr double kFallbackSampleRate = 44100.0;
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
-// The band filter records of the left channel; the right channel's record follows each.
-enum BandFilterIndex {
-    kLowPass1L = 0,
-    kLowSatL = 2,   // behind the low band's saturator
-    kLowPass2L = 4,
-    kHighPass1L = 6,
-    kHighPass2L = 8,
-};
 // The state suspend leaves in every band filter.
 constexpr double kBandFilterRestState = 1e-6;
 
-// Where the meters listen: after the input gain, after the drive stage's
-// high-pass, or at the output.
-enum MeterTap { kTapInput = 0, kTapDrive = 1, kTapOutput = 2 };
-
-// The gain of a level parameter (defined with the parameters below).
-double levelGain(double norm);
-
-// No real signal drives a state of the chain this far (some 200 dB above full
-// scale, whatever the gains); only a sample no converter could have made does,
-// and a state it left there would take seconds to decay back.
-constexpr double kRunawayLevel = 1e10;
-
-// Not finite or beyond any real signal: back to rest, as at a fresh start.
-double zeroIfRunaway(double v)
-{
-    return std::fabs(v) <= kRunawayLevel ? v : 0.0;
-}
 
 bool trustedRate(double rate)
 {
@@ -271,254 +244,90 @@ void Glowmere2::resume()
     running.makeup5Now = makeup5.load(kRelaxed);
     running.makeup6Now = makeup6.load(kRelaxed);
     running.outputGainNow = outputGain.load(kRelaxed);
-    tickCache.stale = true;
+    ticker.reset();
     XPlatUnlockMutex(effectLock);
 }
 
 // --- processing -----------------------------------------------------------------
 
-namespace {
-
-// The bands' working copies for one block, both channels as lanes: the states
-// are taken from the band filter records and the followers at the start and
-// put back at the end, so the loop keeps them in registers and never has to
-// reload them past a store to an output buffer that might alias them.
-struct BandLanes
+ChainSmoothing Glowmere2::smoothing()
 {
-    BandStateOf<Lanes> lowPass1, lowSat, lowPass2, highPass1, highPass2;
-    Lanes follower, envelope;
-};
-
-// Settings latched for the whole block; each band filter's pair of records
-// (left, right) as the lanes of a and b.
-struct BlockSettings
-{
-    bool lowOn, highOn;
-    int curve;
-    Lanes rise, fall, lowFall;
-    Lanes a[kNumBandFilters / 2], b[kNumBandFilters / 2];
-};
-
-// The fixed part of the chain's arithmetic.
-constexpr double kFollowerKnee = 5.0;     // the low band's saturator e / (|e| + 5)
-constexpr double kEnvelopeFloor = 14.0;   // the high band's compressor p / (v + 14)
-
-// Samples per pass of the chain's stages: enough that a pass's set-up is small
-// beside its samples, few enough that the working arrays (about 34 KB of
-// stack) stay close in the cache.
-constexpr int kChunk = 128;
-
-// The curves whose arithmetic has no library call.
-constexpr bool hasPackedCurve(int c)
-{
-    return c != kCurveTape1;
+    return {{saturationSmoothed, saturationNorm}, {highSoftnessSmoothed, highSoftnessNorm},
+            {highLevelSmoothed, highLevelNorm},   {lowLevelSmoothed, lowLevelNorm},
+            {lowWarmthSmoothed, lowWarmthNorm},   {inputSmoothed, inputNorm},
+            {outputSmoothed, outputNorm}};
 }
 
-// A segment's running values as both lanes, for the loop from the drive on.
-struct LaneValues
+TickWriteBack Glowmere2::tickWriteBack()
 {
-    Lanes drive, mix, outputGain;
-    Lanes makeup1, makeup2, makeup3, makeup4, makeup5, makeup6;
+    return {drive, driveInverse, makeup1, makeup2, makeup3, makeup4, makeup5, makeup6, inputGain, outputGain};
+}
 
-    // Curve 0 takes the drive stage's bare scale, which its own gain then undoes.
-    LaneValues(const ChainRunningValues& v, bool driven)
-        : drive(lanes::both(driven ? kDriveScale * v.driveNow : kDriveScale)),
-          mix(lanes::both(v.mixNow)),
-          outputGain(lanes::both(v.outputGainNow)),
-          makeup1(lanes::both(v.makeup1Now)),
-          makeup2(lanes::both(v.makeup2Now)),
-          makeup3(lanes::both(v.makeup3Now)),
-          makeup4(lanes::both(v.makeup4Now)),
-          makeup5(lanes::both(v.makeup5Now)),
-          makeup6(lanes::both(v.makeup6Now))
-    {
+ChainSettings Glowmere2::latchChainSettings()
+{
+    ChainSettings set;
+    // Envelope and follower rates from the targets.
+    const double hf = highFreqNorm.load(kRelaxed);
+    const double warmthFall = 1.0 - lowWarmthNorm.load(kRelaxed);
+    set.rise = lanes::both(0.1 * hf * hf + 0.015);
+    set.fall = lanes::both(hf * hf * 0.03 + 0.005);
+    set.lowFall = lanes::both(warmthFall * warmthFall * 0.43 + 0.07);
+    set.tap = static_cast<int>(2.0 * prePostActive.load(kRelaxed) + 0.5);
+    set.lowOn = lowOnActive.load(kRelaxed) >= 0.5;
+    set.highOn = highOnActive.load(kRelaxed) >= 0.5;
+    set.curve = static_cast<int>(shapeIndex.load(kRelaxed));
+    set.clip = outSaturationOn.load(kRelaxed) != 0;
+    set.tickPeriod = controlTickPeriod(getSampleRate());
+    for (int stage = 0; stage < kNumBandStages; ++stage) {
+        const BF& left = bandFilter[bandRecord(stage, kLeft)];
+        const BF& right = bandFilter[bandRecord(stage, kRight)];
+        set.a[stage] = lanes::pair(left.a.load(kRelaxed), right.a.load(kRelaxed));
+        set.b[stage] = lanes::pair(left.b.load(kRelaxed), right.b.load(kRelaxed));
     }
-};
-
-// Both channels side by side as lanes, each lane the scalar curve's operations
-// in their order, choices by masks.
-template <int C>
-inline Lanes packedCurve(const LaneValues& v, Lanes x)
-{
-    using namespace curve_detail;
-    using lanes::both;
-    using lanes::choose;
-    auto valve = [&](Lanes makeup, double knee) { return makeup * x / (lanes::magnitude(x) + both(knee)); };
-    if constexpr (C == kCurveValve1)
-        return valve(v.makeup1, 7.0);
-    else if constexpr (C == kCurveValve2)
-        return valve(v.makeup2, 4.0);
-    else if constexpr (C == kCurveValve3)
-        return valve(v.makeup3, 2.5);
-    else if constexpr (C == kCurveTape1)
-        return Lanes{v.makeup4[0] * tape1(x[0]), v.makeup4[1] * tape1(x[1])};
-    else if constexpr (C == kCurveTape2) {
-        // The limits as "t > 1 ? 1 : t" and "t < -1 ? -1 : t": a NaN stays.
-        const Lanes y = x + x;
-        Lanes t = choose(y >= both(0.0), y + y * y * both(-0.25), y + y * y * both(0.25));
-        t = choose(t > both(1.0), both(1.0), t);
-        t = choose(t < both(-1.0), both(-1.0), t);
-        return v.makeup5 * t;
-    } else if constexpr (C == kCurveTape3) {
-        // A NaN lane fails both tests and becomes 1, as in the scalar curve.
-        const Lanes z = x * both(kSqrt8Thirds);
-        const Lanes cubic = (z + z * z * both(-0.125) * z) * both(kCubicPeakInverse);
-        return v.makeup6
-            * choose(z <= both(-kSqrt8Thirds), both(-1.0), choose(z < both(kSqrt8Thirds), cubic, both(1.0)));
-    } else if constexpr (C == kCurveDigital)
-        return choose(x <= both(-1.0), both(-1.0), choose(x < both(1.0), x, both(1.0)));
-    else
-        return x * both(kNoCurveGain);
+    return set;
 }
 
-inline Lanes packedOutputClip(Lanes y)
+// The kernel keeps its state in registers and locals for the block and never
+// has to reload it past a store to an output buffer that might alias it.
+ChainState Glowmere2::loadChainState() const
 {
-    using lanes::both;
-    const Lanes cubic = y + y * both(kClipCubic) * y * y;
-    return lanes::choose(y >= both(kClipKnee), both(kClipPeak),
-                         lanes::choose(y <= both(-kClipKnee), both(-kClipPeak), cubic));
+    ChainState state{{},
+                     lanes::pair(followers.lowFollowerL, followers.lowFollowerR),
+                     lanes::pair(followers.highEnvelopeL, followers.highEnvelopeR),
+                     {*driveHighPassL, *driveHighPassR},
+                     running,
+                     meters.block,
+                     noiseState1,
+                     noiseState2,
+                     noiseState3};
+    for (int stage = 0; stage < kNumBandStages; ++stage) {
+        const BF& left = bandFilter[bandRecord(stage, kLeft)];
+        const BF& right = bandFilter[bandRecord(stage, kRight)];
+        state.band[stage] = {lanes::pair(left.x1, right.x1), lanes::pair(left.y1, right.y1)};
+    }
+    return state;
 }
 
-// The low and the high band over a chunk, in place on x, one sample at a time
-// with both channels as lanes, so that the recursions of the five filters and
-// the two followers overlap.
-template <bool Low, bool High>
-void runBands(BandLanes& state, const BlockSettings& k, Lanes* x, const double* noise,
-              const ChainRunningValues* values, const int* segmentStart, int segments)
+void Glowmere2::storeChainState(const ChainState& state)
 {
-    using lanes::both;
-    BandLanes b = state;
-    for (int s = 0; s < segments; ++s) {
-        const ChainRunningValues& v = values[s];
-        const Lanes warmthDrive = both(v.warmthDriveNow), lowMakeup = both(v.lowMakeupNow);
-        const Lanes softness = both(v.softnessGainNow), highMakeup = both(v.highMakeupNow);
-        for (int i = segmentStart[s]; i < segmentStart[s + 1]; ++i) {
-            const Lanes n = both(noise[i]);
-            Lanes xi = x[i];
-            if constexpr (Low) {
-                // The two low-passes and the follower, which rises at once and
-                // falls at the warmth's rate; it follows the signed value.
-                const Lanes lo1 = bandLowPass(b.lowPass1, xi, k.a[kLowPass1L / 2], k.b[kLowPass1L / 2], n);
-                const Lanes lo2 = dropNaN(b.lowPass2, bandLowPass(b.lowPass2, lo1, k.a[kLowPass2L / 2], k.b[kLowPass2L / 2]));
-                const Lanes toward = lo2 - b.follower;
-                b.follower = b.follower + lanes::choose(lo2 > b.follower, toward, toward * k.lowFall);
-                const Lanes e = b.follower * warmthDrive / (lanes::magnitude(b.follower) + both(kFollowerKnee));
-                const Lanes z = dropNaN(b.lowSat, bandLowPass(b.lowSat, e, k.a[kLowSatL / 2], k.b[kLowSatL / 2], n));
-                xi = lowMakeup * z + (xi - lo2);
-            }
-            if constexpr (High) {
-                const Lanes h1 = bandHighPass(b.highPass1, xi, k.a[kHighPass1L / 2], k.b[kHighPass1L / 2], n);
-                const Lanes h2 = dropNaN(b.highPass2, bandHighPass(b.highPass2, h1, k.a[kHighPass2L / 2], k.b[kHighPass2L / 2]));
-                const Lanes p = softness * h2;
-                const Lanes ap = lanes::magnitude(p);
-                b.envelope = b.envelope + (ap - b.envelope) * lanes::choose(ap > b.envelope, k.rise, k.fall);
-                xi = p / (b.envelope + both(kEnvelopeFloor)) * highMakeup + (xi - h2);
-            }
-            x[i] = xi;
+    for (int stage = 0; stage < kNumBandStages; ++stage) {
+        for (int channel : {kLeft, kRight}) {
+            BF& record = bandFilter[bandRecord(stage, channel)];
+            record.x1 = state.band[stage].x1[channel];
+            record.y1 = state.band[stage].y1[channel];
         }
     }
-    state = b;
-}
-
-} // namespace
-
-bool Glowmere2::controlTick(ChainRunningValues& now, double mixTarget)
-{
-    // A tick at rest has nothing to move, and what it would write back is
-    // what it wrote then. The writes are read first, so a write that comes
-    // after is seen by the next tick.
-    const std::uint32_t writes = parameterWrites.load(std::memory_order_acquire);
-    if (tickAtRest(mixTarget, writes))
-        return false;
-    TickCache& c = tickCache;
-    bool moved = smoothTowards(saturationSmoothed, saturationNorm.load(kRelaxed));
-    moved |= smoothTowards(highSoftnessSmoothed, highSoftnessNorm.load(kRelaxed));
-    moved |= smoothTowards(highLevelSmoothed, highLevelNorm.load(kRelaxed));
-    moved |= smoothTowards(lowLevelSmoothed, lowLevelNorm.load(kRelaxed));
-    moved |= smoothTowards(lowWarmthSmoothed, lowWarmthNorm.load(kRelaxed));
-    moved |= smoothTowards(inputSmoothed, inputNorm.load(kRelaxed));
-    moved |= smoothTowards(outputSmoothed, outputNorm.load(kRelaxed));
-    moved |= smoothTowards(now.mixNow, mixTarget);
-    // Settled values need none of the powers and divisions again.
-    const bool changed = moved || c.stale;
-    if (changed)
-        updateRunningValues(now);
-    c.stale = false;
-    c.resting = !changed;
-    c.writes = writes;
-    c.mixTarget = mixTarget;
-    writeBackDerivedValues();
-    return changed;
-}
-
-void Glowmere2::updateRunningValues(ChainRunningValues& now)
-{
-    TickCache& c = tickCache;
-    ChainRunningValues& v = c.values;
-    if (c.saturation != saturationSmoothed) {
-        c.saturation = saturationSmoothed;
-        v.driveNow = driveFromSaturation(saturationSmoothed);
-        c.driveInverse = 1.0 / v.driveNow;
-        const MakeupGains m = makeupGains(v.driveNow);
-        v.makeup1Now = m.makeup1;
-        v.makeup2Now = m.makeup2;
-        v.makeup3Now = m.makeup3;
-        v.makeup4Now = m.makeup4;
-        v.makeup5Now = m.makeup5;
-        v.makeup6Now = m.makeup6;
-    }
-    if (c.highSoftness != highSoftnessSmoothed || c.highLevel != highLevelSmoothed) {
-        if (c.highSoftness != highSoftnessSmoothed) {
-            c.highSoftness = highSoftnessSmoothed;
-            v.softnessGainNow = std::pow(10.0, (highSoftnessSmoothed - 0.1) * 8.0);
-        }
-        if (c.highLevel != highLevelSmoothed) {
-            c.highLevel = highLevelSmoothed;
-            c.highLevelGain = levelGain(highLevelSmoothed);
-        }
-        v.highMakeupNow = (1.0 / v.softnessGainNow) * c.highLevelGain * 15.0;
-    }
-    if (c.lowLevel != lowLevelSmoothed || c.lowWarmth != lowWarmthSmoothed) {
-        if (c.lowLevel != lowLevelSmoothed) {
-            c.lowLevel = lowLevelSmoothed;
-            c.lowLevelGain = levelGain(lowLevelSmoothed);
-        }
-        if (c.lowWarmth != lowWarmthSmoothed) {
-            c.lowWarmth = lowWarmthSmoothed;
-            const double w = lowWarmthSmoothed * lowWarmthSmoothed * 36.9 + 0.1;
-            c.warmthScale = 10.0 / (std::pow(10.0, 0.65) * std::pow(w, 0.65));
-            v.warmthDriveNow = 6.0 * w;
-        }
-        v.lowMakeupNow = c.warmthScale * c.lowLevelGain;
-    }
-    if (c.input != inputSmoothed) {
-        c.input = inputSmoothed;
-        v.inputGainNow = levelGain(inputSmoothed);
-    }
-    if (c.output != outputSmoothed) {
-        c.output = outputSmoothed;
-        v.outputGainNow = levelGain(outputSmoothed);
-    }
-    const double mix = now.mixNow;
-    now = v;
-    now.mixNow = mix;
-}
-
-void Glowmere2::writeBackDerivedValues()
-{
-    const ChainRunningValues& v = tickCache.values;
-    // The derived values follow the smoothing, so that the bypass path and the
-    // read-outs see the gains in force.
-    drive.store(v.driveNow, kRelaxed);
-    driveInverse.store(tickCache.driveInverse, kRelaxed);
-    makeup1.store(v.makeup1Now, kRelaxed);
-    makeup2.store(v.makeup2Now, kRelaxed);
-    makeup3.store(v.makeup3Now, kRelaxed);
-    makeup4.store(v.makeup4Now, kRelaxed);
-    makeup5.store(v.makeup5Now, kRelaxed);
-    makeup6.store(v.makeup6Now, kRelaxed);
-    inputGain.store(v.inputGainNow, kRelaxed);
-    outputGain.store(v.outputGainNow, kRelaxed);
+    followers.lowFollowerL = state.lowFollower[kLeft];
+    followers.lowFollowerR = state.lowFollower[kRight];
+    followers.highEnvelopeL = state.highEnvelope[kLeft];
+    followers.highEnvelopeR = state.highEnvelope[kRight];
+    *driveHighPassL = state.highPass[kLeft];
+    *driveHighPassR = state.highPass[kRight];
+    running = state.running;
+    meters.block = state.meter;
+    noiseState1 = state.noise1;
+    noiseState2 = state.noise2;
+    noiseState3 = state.noise3;
 }
 
 template <typename Sample>
@@ -537,210 +346,13 @@ void Glowmere2::runBypass(const Sample* inL, const Sample* inR, Sample* outL, Sa
 template <typename Sample>
 void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int32_t frames)
 {
-    // Envelope and follower rates, the tap, and the settings latched for the block.
-    const double hf = highFreqNorm.load(kRelaxed);
-    const double warmthFall = 1.0 - lowWarmthNorm.load(kRelaxed);
-    BlockSettings set;
-    set.rise = lanes::both(0.1 * hf * hf + 0.015);
-    set.fall = lanes::both(hf * hf * 0.03 + 0.005);
-    set.lowFall = lanes::both(warmthFall * warmthFall * 0.43 + 0.07);
-    const int tap = static_cast<int>(2.0 * prePostActive.load(kRelaxed) + 0.5);
-    set.lowOn = lowOnActive.load(kRelaxed) >= 0.5;
-    set.highOn = highOnActive.load(kRelaxed) >= 0.5;
-    set.curve = static_cast<int>(shapeIndex.load(kRelaxed));
-    const double mixTarget = mixSquared.load(kRelaxed);
-    for (int i = 0; i < kNumBandFilters; i += 2) {
-        set.a[i / 2] = lanes::pair(bandFilter[i].a.load(kRelaxed), bandFilter[i + 1].a.load(kRelaxed));
-        set.b[i / 2] = lanes::pair(bandFilter[i].b.load(kRelaxed), bandFilter[i + 1].b.load(kRelaxed));
-    }
-
-    auto load = [this](int left) {
-        return BandStateOf<Lanes>{lanes::pair(bandFilter[left].x1, bandFilter[left + 1].x1),
-                                  lanes::pair(bandFilter[left].y1, bandFilter[left + 1].y1)};
-    };
-    BandLanes bands{load(kLowPass1L), load(kLowSatL), load(kLowPass2L), load(kHighPass1L), load(kHighPass2L),
-                    lanes::pair(followers.lowFollowerL, followers.lowFollowerR),
-                    lanes::pair(followers.highEnvelopeL, followers.highEnvelopeR)};
-    Filter12 highPass[2] = {*driveHighPassL, *driveHighPassR};
-
-    ChainRunningValues now = running;
-    MeterBlock meter = meters.block;
-    uint32_t s1 = noiseState1, s2 = noiseState2, s3 = noiseState3;
-    // Every block ticks at its first sample.
-    const int period = controlTickPeriod(getSampleRate());
-    int tick = period;
-
-    // The block runs in chunks. The ticks depend on no sample, so a chunk's
-    // ticks run first, and the samples then take the running values of each
-    // tick's segment. The input gain and the bands, when on, run in passes of
-    // their own over the chunk; everything from the drive to the output runs
-    // in one loop with both channels as lanes, so that the recursions of the
-    // high-pass and the meters overlap the rest. One loop for each curve, so
-    // that the curve's arithmetic sits inline.
-    auto loop = [&]<int C, bool Driven>() {
-        BandLanes b = bands;
-        MeterBlock::Running m = meter.running();
-        uint32_t n1 = s1, n2 = s2, n3 = s3;
-        int t = tick;
-        const bool clip = outSaturationOn.load(kRelaxed) != 0;
-        const bool passThrough = highPass[0].isPassThrough() || highPass[1].isPassThrough();
-        Filter12::PairRun hp{};
-        if (!passThrough)
-            hp = Filter12::beginPair(highPass[0], highPass[1]);
-
-        double noise[kChunk];
-        Lanes x[kChunk], dry[kChunk], filtered[kChunk], curved[kChunk];
-        ChainRunningValues values[kChunk + 1];
-        int segmentStart[kChunk + 2];
-        Filter12::Coefs<Lanes> hpCoefs[kChunk];
-
-        for (int32_t start = 0; start < frames; start += kChunk) {
-            const int count = frames - start < kChunk ? static_cast<int>(frames - start) : kChunk;
-
-            fillNoise(noise, count, n1, n2, n3);
-
-            // The ticks fall on the samples where the count since the last
-            // one reaches the period; segment s runs from segmentStart[s] on
-            // with values[s].
-            int segments = 1;
-            segmentStart[0] = 0;
-            values[0] = now;
-            const int firstTick = t < period ? period - 1 - t : 0;
-            int lastTick = -1;
-            if (firstTick < count && tickAtRest(mixTarget, parameterWrites.load(std::memory_order_acquire))) {
-                // Every tick of the chunk would find the same: none runs.
-                lastTick = firstTick + (count - 1 - firstTick) / period * period;
-            } else {
-                for (int i = firstTick; i < count; i += period) {
-                    // A tick that changes nothing (the settled case) starts no
-                    // segment, so settled chunks run as one stretch.
-                    if (controlTick(now, mixTarget)) {
-                        if (i > 0)
-                            segmentStart[segments++] = i;
-                        values[segments - 1] = now;
-                    }
-                    lastTick = i;
-                }
-            }
-            t = lastTick < 0 ? t + count : count - 1 - lastTick;
-            segmentStart[segments] = count;
-
-            // Input gain, with the noise that keeps every recursion below off the subnormals.
-            for (int s = 0; s < segments; ++s) {
-                const Lanes gain = lanes::both(values[s].inputGainNow);
-                for (int i = segmentStart[s]; i < segmentStart[s + 1]; ++i)
-                    x[i] = dry[i] = lanes::load(inL + start, inR + start, i) * gain + lanes::both(noise[i]);
-            }
-
-            if (set.lowOn && set.highOn)
-                runBands<true, true>(b, set, x, noise, values, segmentStart, segments);
-            else if (set.lowOn)
-                runBands<true, false>(b, set, x, noise, values, segmentStart, segments);
-            else if (set.highOn)
-                runBands<false, true>(b, set, x, noise, values, segmentStart, segments);
-
-            // The high-pass's coefficients for the chunk, known before it runs.
-            const int coefMask = passThrough ? 0 : hp.plan(hpCoefs, count);
-
-            // Drive and the high-pass, then the curve, then mix, output gain,
-            // clipper, meters and the output. A curve with a library call has
-            // a pass of its own, so that the call does not cost the loop its
-            // registers.
-            const int tapHere = tap;
-            auto toCurve = [&](int i, const LaneValues& g) __attribute__((always_inline)) {
-                const Lanes driven = x[i] * g.drive;
-                if (passThrough)
-                    return Lanes{highPass[0].process1(driven[0]), highPass[1].process1(driven[1])};
-                return hp.stepWith(hpCoefs[i & coefMask], driven);
-            };
-            auto fromCurve = [&](int i, const LaneValues& g, Lanes f, Lanes c) __attribute__((always_inline)) {
-                const Lanes d = dry[i];
-                Lanes out = ((c - d) * g.mix + d) * g.outputGain;
-                if (clip)
-                    out = packedOutputClip(out);
-                if (tapHere == kTapInput)
-                    m.step(d);
-                else if (tapHere == kTapDrive)
-                    m.step(f);
-                else if (tapHere == kTapOutput)
-                    m.step(out);
-                lanes::store(out, outL + start, outR + start, i);
-            };
-            for (int s = 0; s < segments; ++s) {
-                const LaneValues g(values[s], Driven);
-                const int end = segmentStart[s + 1];
-                if constexpr (hasPackedCurve(C)) {
-                    for (int i = segmentStart[s]; i < end; ++i) {
-                        const Lanes f = toCurve(i, g);
-                        fromCurve(i, g, f, packedCurve<C>(g, f));
-                    }
-                } else {
-                    for (int i = segmentStart[s]; i < end; ++i)
-                        filtered[i] = toCurve(i, g);
-                    for (int i = segmentStart[s]; i < end; ++i)
-                        curved[i] = packedCurve<C>(g, filtered[i]);
-                    for (int i = segmentStart[s]; i < end; ++i)
-                        fromCurve(i, g, filtered[i], curved[i]);
-                }
-            }
-            if (!passThrough)
-                hp.endPlan(hpCoefs, coefMask, count);
-        }
-        if (!passThrough)
-            Filter12::endPair(hp, highPass[0], highPass[1]);
-        bands = b;
-        meter.put(m);
-        s1 = n1;
-        s2 = n2;
-        s3 = n3;
-    };
-    switch (set.curve) {
-    case kCurveNone: loop.template operator()<kCurveNone, false>(); break;
-    case kCurveValve1: loop.template operator()<kCurveValve1, true>(); break;
-    case kCurveValve2: loop.template operator()<kCurveValve2, true>(); break;
-    case kCurveValve3: loop.template operator()<kCurveValve3, true>(); break;
-    case kCurveTape1: loop.template operator()<kCurveTape1, true>(); break;
-    case kCurveTape2: loop.template operator()<kCurveTape2, true>(); break;
-    case kCurveTape3: loop.template operator()<kCurveTape3, true>(); break;
-    case kCurveDigital: loop.template operator()<kCurveDigital, true>(); break;
-    default: loop.template operator()<kCurveNone, true>(); break;
-    }
-
-    running = now;
-    meters.block = meter;
-    noiseState1 = s1;
-    noiseState2 = s2;
-    noiseState3 = s3;
-    auto store = [this](int left, const BandStateOf<Lanes>& s) {
-        bandFilter[left].x1 = s.x1[0];
-        bandFilter[left + 1].x1 = s.x1[1];
-        bandFilter[left].y1 = s.y1[0];
-        bandFilter[left + 1].y1 = s.y1[1];
-    };
-    store(kLowPass1L, bands.lowPass1);
-    store(kLowSatL, bands.lowSat);
-    store(kLowPass2L, bands.lowPass2);
-    store(kHighPass1L, bands.highPass1);
-    store(kHighPass2L, bands.highPass2);
-    followers.lowFollowerL = bands.follower[0];
-    followers.lowFollowerR = bands.follower[1];
-    followers.highEnvelopeL = bands.envelope[0];
-    followers.highEnvelopeR = bands.envelope[1];
-    *driveHighPassL = highPass[0];
-    *driveHighPassR = highPass[1];
-}
-
-void Glowmere2::recoverRunaways()
-{
-    for (BF& f : bandFilter) {
-        f.x1 = zeroIfRunaway(f.x1);
-        f.y1 = zeroIfRunaway(f.y1);
-    }
-    for (double* v : {&followers.lowFollowerL, &followers.lowFollowerR, &followers.highEnvelopeL,
-                      &followers.highEnvelopeR})
-        *v = zeroIfRunaway(*v);
-    driveHighPassL->clearIfBeyond(kRunawayLevel);
-    driveHighPassR->clearIfBeyond(kRunawayLevel);
+    const ChainSettings settings = latchChainSettings();
+    const ChainSmoothing smoothed = smoothing();
+    const TickWriteBack writeBack = tickWriteBack();
+    ChainTicks ticks{ticker, smoothed, writeBack, parameterWrites, mixSquared.load(kRelaxed)};
+    ChainState state = loadChainState();
+    runChainBlock(state, settings, ticks, ChainBuffers<Sample>{inL, inR, outL, outR, frames});
+    storeChainState(state);
 }
 
 template <typename Sample>
@@ -775,7 +387,6 @@ void Glowmere2::process(Sample** inputs, Sample** outputs, VstInt32 sampleFrames
     else
         runChain(inL, inR, outL, outR, frames);
     meters.endBlock(getSampleRate(), frames);
-    recoverRunaways();
     XPlatUnlockMutex(effectLock);
 }
 
@@ -805,64 +416,10 @@ void put(std::atomic<T>& field, T value)
     field.store(value, std::memory_order_relaxed);
 }
 
-// The host shows the parameters under these names and unit labels; a label's
-// spaces are part of it and keep the host's columns apart.
-struct ParameterText
-{
-    const char* name;
-    const char* label;
-};
-constexpr ParameterText kParameterTexts[] = {
-    {"process", "         "},
-    {"input", " dB   "},
-    {"mix", "         "},
-    {"output", " dB   "},
-    {"saturation", " %     "},
-    {"shape", "       "},
-    {"lowOn", "         "},
-    {"lowFreq", " Hz   "},
-    {"lowWarmth", " %    "},
-    {"lowLevel", " dB   "},
-    {"highOn", "         "},
-    {"highFreq", " Hz    "},
-    {"highSoftness", " %    "},
-    {"highLevel", " dB   "},
-    {"outSaturation", " "},
-    {"pre/post", "         "},
-};
-constexpr int kNumNamedParams = static_cast<int>(std::size(kParameterTexts));
-constexpr ParameterText kBiasText = {"bias", " "};
-constexpr ParameterText kParam32Text = {"", "         "};
-constexpr ParameterText kNoParameterText = {"", ""};
-
-const ParameterText& parameterText(VstInt32 index)
-{
-    if (index >= 0 && index < kNumNamedParams)
-        return kParameterTexts[index];
-    if (index == kBiasParam)
-        return kBiasText;
-    if (index == kParam32)
-        return kParam32Text;
-    return kNoParameterText;
-}
-
 // Every text the effect gives its host is at most as long as the longest name;
 // hosts give at least that room, more than the 8 bytes the format once promised.
 constexpr VstInt32 kHostTextLen = 13;
 static_assert(sizeof "outSaturation" == kHostTextLen + 1);
-
-// Index of each parameter, as the host and the editor count them.
-enum ParameterIndex : VstInt32
-{
-    kProcess, kInput, kMix, kOutput, kSaturation, kShape, kLowOn, kLowFreq,
-    kLowWarmth, kLowLevel, kHighOn, kHighFreq, kHighSoftness, kHighLevel, kOutSaturation, kPrePost,
-};
-
-// The level parameters span -12 to +12 in the host's 6 dB per doubling.
-double levelGain(double norm)
-{
-    return std::pow(10.0, (norm - 0.5) * 1.2);
-}
 
 double lowCornerHz(double norm)
 {
@@ -896,6 +453,98 @@ const char* onOff(bool on)
     return on ? "on" : "off";
 }
 
+using Field = std::atomic<double> Glowmere2::*;
+
+// The host's value text of a parameter, from its display field.
+enum class Display {
+    kNone,     // ""
+    kOnOff,    // "on" from 0.5 on
+    kClipper,  // "on" when the output clipper is on
+    kLevel,    // the gain of a normalised level, in dB
+    kGain,     // a gain in force, in dB
+    kPercent,  // 0 to 100
+    kShape,    // the curve's name
+    kHertz,    // whole hertz
+    kPrePost,  // "in", "drv" or "out"
+    kBias,     // -1.00 to 1.00
+};
+
+// The editor's plain value of a parameter, from its plain field.
+enum class Plain {
+    kNone,      // 0
+    kSwitch,    // 0 or 1
+    kLevel,     // the linear gain of a normalised level
+    kSquare,    // the mix's wet share
+    kDrive,     // 1..32
+    kWarmth,    // 0.1..37
+    kSoftness,  // the high band's detector gain
+    kClipper,   // 0 or 1, as the clipper runs
+    kSelector,  // 0, 0.5 or 1
+    kField,     // the field as it stands
+};
+
+// What the host and the editor read of each parameter: name and unit label
+// (a label's spaces are part of it and keep the host's columns apart), the
+// normalised value, the value text, the plain value and the switch and step
+// properties (flags 0: none).
+struct ParameterFacts
+{
+    const char* name;
+    const char* label;
+    Field norm;
+    Display display;
+    Field displayField;
+    Plain plain;
+    Field plainField;
+    VstInt32 flags;
+    float step;
+};
+
+constexpr VstInt32 kSwitch = kVstParameterIsSwitch | kVstParameterUsesFloatStep;
+constexpr VstInt32 kStepped = kVstParameterUsesFloatStep;
+
+using G = Glowmere2;
+constexpr ParameterFacts kParameterFacts[kNumNamedParams] = {
+    {"process", "         ", &G::processNorm, Display::kOnOff, &G::processActive, Plain::kSwitch, &G::processNorm, kSwitch, 1.0f},
+    {"input", " dB   ", &G::inputNorm, Display::kLevel, &G::inputNorm, Plain::kLevel, &G::inputNorm, 0, 0.0f},
+    {"mix", "         ", &G::mixNorm, Display::kPercent, &G::mixNorm, Plain::kSquare, &G::mixNorm, 0, 0.0f},
+    // The gain in force, which follows the smoothing while audio runs.
+    {"output", " dB   ", &G::outputNorm, Display::kGain, &G::outputGain, Plain::kLevel, &G::outputNorm, 0, 0.0f},
+    {"saturation", " %     ", &G::saturationNorm, Display::kPercent, &G::saturationNorm, Plain::kDrive, &G::saturationNorm, 0, 0.0f},
+    {"shape", "       ", &G::shapeNorm, Display::kShape, &G::shapeIndex, Plain::kField, &G::shapeIndex, 0, 0.0f},
+    {"lowOn", "         ", &G::lowOnNorm, Display::kOnOff, &G::lowOnActive, Plain::kSwitch, &G::lowOnNorm, kSwitch, 1.0f},
+    {"lowFreq", " Hz   ", &G::lowFreqNorm, Display::kHertz, &G::lowFreqHz, Plain::kField, &G::lowFreqHz, 0, 0.0f},
+    {"lowWarmth", " %    ", &G::lowWarmthNorm, Display::kPercent, &G::lowWarmthNorm, Plain::kWarmth, &G::lowWarmthNorm, 0, 0.0f},
+    {"lowLevel", " dB   ", &G::lowLevelNorm, Display::kLevel, &G::lowLevelNorm, Plain::kLevel, &G::lowLevelNorm, 0, 0.0f},
+    {"highOn", "         ", &G::highOnNorm, Display::kOnOff, &G::highOnActive, Plain::kSwitch, &G::highOnNorm, kSwitch, 1.0f},
+    {"highFreq", " Hz    ", &G::highFreqNorm, Display::kHertz, &G::highFreqHz, Plain::kField, &G::highFreqHz, 0, 0.0f},
+    {"highSoftness", " %    ", &G::highSoftnessNorm, Display::kPercent, &G::highSoftnessNorm, Plain::kSoftness, &G::highSoftnessNorm, 0, 0.0f},
+    {"highLevel", " dB   ", &G::highLevelNorm, Display::kLevel, &G::highLevelNorm, Plain::kLevel, &G::highLevelNorm, 0, 0.0f},
+    {"outSaturation", " ", &G::outSaturationNorm, Display::kClipper, nullptr, Plain::kClipper, nullptr, kSwitch, 1.0f},
+    {"pre/post", "         ", &G::prePostNorm, Display::kPrePost, &G::prePostActive, Plain::kSelector, &G::prePostNorm, kStepped, 0.5f},
+};
+constexpr ParameterFacts kBiasFacts = {"bias", " ", &G::biasNorm, Display::kBias, &G::biasValue, Plain::kField, &G::biasValue, 0, 0.0f};
+constexpr ParameterFacts kParam32Facts = {"", "         ", &G::param32Norm, Display::kNone, nullptr, Plain::kField, &G::param32Active, 0, 0.0f};
+// The reserved parameters and every index that is no parameter; the reserved
+// ones have their values apart.
+constexpr ParameterFacts kNoFacts = {"", "", nullptr, Display::kNone, nullptr, Plain::kNone, nullptr, 0, 0.0f};
+
+const ParameterFacts& parameterFacts(VstInt32 index)
+{
+    if (index >= 0 && index < kNumNamedParams)
+        return kParameterFacts[index];
+    if (index == kBiasParam)
+        return kBiasFacts;
+    if (index == kParam32)
+        return kParam32Facts;
+    return kNoFacts;
+}
+
+bool isReserved(VstInt32 index)
+{
+    return index >= kFirstReservedParam && index < kFirstReservedParam + kNumReservedParams;
+}
+
 } // namespace
 
 void Glowmere2::setParameter(VstInt32 index, float value)
@@ -909,23 +558,23 @@ void Glowmere2::setParameter(VstInt32 index, float value)
     const double v = value;
 
     switch (index) {
-    case kProcess:
+    case kProcessParam:
         put(processNorm, v);
         put(processActive, v);
         break;
-    case kInput:
+    case kInputParam:
         put(inputNorm, v);
         put(inputGain, levelGain(v));
         break;
-    case kMix:
+    case kMixParam:
         put(mixNorm, v);
         put(mixSquared, v * v);
         break;
-    case kOutput:
+    case kOutputParam:
         put(outputNorm, v);
         put(outputGain, levelGain(v));
         break;
-    case kSaturation: {
+    case kSaturationParam: {
         put(saturationNorm, v);
         const double d = driveFromSaturation(v);
         put(drive, d);
@@ -940,32 +589,32 @@ void Glowmere2::setParameter(VstInt32 index, float value)
         put(makeup7, 1.0);
         break;
     }
-    case kShape:
+    case kShapeParam:
         put(shapeNorm, v);
         put(shapeIndex, static_cast<double>(roundedHalfUp(v * kShapeSteps)));
         break;
-    case kLowOn:
+    case kLowOnParam:
         put(lowOnNorm, v);
         put(lowOnActive, v);
         break;
-    case kLowFreq: {
+    case kLowFreqParam: {
         put(lowFreqNorm, v);
         const double hz = lowCornerHz(v);
         put(lowFreqHz, hz);
         setLowBandCoefficients(hz, sampleRate);
         break;
     }
-    case kLowWarmth:
+    case kLowWarmthParam:
         put(lowWarmthNorm, v);
         break;
-    case kLowLevel:
+    case kLowLevelParam:
         put(lowLevelNorm, v);
         break;
-    case kHighOn:
+    case kHighOnParam:
         put(highOnNorm, v);
         put(highOnActive, v);
         break;
-    case kHighFreq: {
+    case kHighFreqParam: {
         put(highFreqNorm, v);
         const double hz = highCornerHz(v);
         put(highFreqHz, hz);
@@ -973,18 +622,18 @@ void Glowmere2::setParameter(VstInt32 index, float value)
         put(highFreqInverse, 1.0 / hz);
         break;
     }
-    case kHighSoftness:
+    case kHighSoftnessParam:
         put(highSoftnessNorm, v);
         break;
-    case kHighLevel:
+    case kHighLevelParam:
         put(highLevelNorm, v);
         break;
-    case kOutSaturation:
+    case kOutSaturationParam:
         put(outSaturationNorm, v);
         put(outSaturationActive, v);
         put(outSaturationOn, static_cast<int32_t>(roundedHalfUp(v)));
         break;
-    case kPrePost:
+    case kPrePostParam:
         put(prePostNorm, v);
         put(prePostActive, v);
         break;
@@ -997,7 +646,7 @@ void Glowmere2::setParameter(VstInt32 index, float value)
         put(param32Active, v);
         break;
     default:
-        if (index >= kFirstReservedParam && index < kFirstReservedParam + kNumReservedParams)
+        if (isReserved(index))
             put(reservedValues[index - kFirstReservedParam], value);
         break;
     }
@@ -1013,163 +662,96 @@ void Glowmere2::setLowBandCoefficients(double cornerHz, float sampleRate)
     const float corner = cornerBelowNyquist(static_cast<float>(cornerHz), sampleRate);
     const float postSaturatorCorner =
         cornerBelowNyquist(static_cast<float>(kPostSaturatorCornerRatio * cornerHz), sampleRate);
-    for (int i : {0, 1, 4, 5})
-        LPFInit(&bandFilter[i], corner, sampleRate);
-    for (int i : {2, 3})
-        LPFInit(&bandFilter[i], postSaturatorCorner, sampleRate);
+    for (int channel : {kLeft, kRight}) {
+        LPFInit(&bandFilter[bandRecord(kLowPass1, channel)], corner, sampleRate);
+        LPFInit(&bandFilter[bandRecord(kLowPass2, channel)], corner, sampleRate);
+        LPFInit(&bandFilter[bandRecord(kLowSat, channel)], postSaturatorCorner, sampleRate);
+    }
 }
 
 void Glowmere2::setHighBandCoefficients(double cornerHz, float sampleRate)
 {
     const float corner = cornerBelowNyquist(static_cast<float>(cornerHz), sampleRate);
-    for (int i : {6, 7, 8, 9})
-        HPFInit(&bandFilter[i], corner, sampleRate);
+    for (int channel : {kLeft, kRight}) {
+        HPFInit(&bandFilter[bandRecord(kHighPass1, channel)], corner, sampleRate);
+        HPFInit(&bandFilter[bandRecord(kHighPass2, channel)], corner, sampleRate);
+    }
 }
 
 float Glowmere2::getParameter(VstInt32 index)
 {
+    const ParameterFacts& facts = parameterFacts(index);
     double value = 0.0;
-    switch (index) {
-    case kProcess: value = get(processNorm); break;
-    case kInput: value = get(inputNorm); break;
-    case kMix: value = get(mixNorm); break;
-    case kOutput: value = get(outputNorm); break;
-    case kSaturation: value = get(saturationNorm); break;
-    case kShape: value = get(shapeNorm); break;
-    case kLowOn: value = get(lowOnNorm); break;
-    case kLowFreq: value = get(lowFreqNorm); break;
-    case kLowWarmth: value = get(lowWarmthNorm); break;
-    case kLowLevel: value = get(lowLevelNorm); break;
-    case kHighOn: value = get(highOnNorm); break;
-    case kHighFreq: value = get(highFreqNorm); break;
-    case kHighSoftness: value = get(highSoftnessNorm); break;
-    case kHighLevel: value = get(highLevelNorm); break;
-    case kOutSaturation: value = get(outSaturationNorm); break;
-    case kPrePost: value = get(prePostNorm); break;
-    case kBiasParam: value = get(biasNorm); break;
-    case kParam32: value = get(param32Norm); break;
-    default:
-        if (index >= kFirstReservedParam && index < kFirstReservedParam + kNumReservedParams)
-            value = get(reservedValues[index - kFirstReservedParam]);
-        break;
-    }
+    if (facts.norm)
+        value = get(this->*facts.norm);
+    else if (isReserved(index))
+        value = get(reservedValues[index - kFirstReservedParam]);
     return std::clamp(static_cast<float>(value), 0.0f, 1.0f);
 }
 
 float Glowmere2::getParameterValue(long index)
 {
+    const bool inRange = index >= 0 && index <= kParam32;
+    const ParameterFacts& facts = inRange ? parameterFacts(static_cast<VstInt32>(index)) : kNoFacts;
+    const double field = facts.plainField ? get(this->*facts.plainField) : 0.0;
     double value = 0.0;
-    switch (index) {
-    case kProcess: value = roundedHalfUp(get(processNorm)); break;
-    case kLowOn: value = roundedHalfUp(get(lowOnNorm)); break;
-    case kHighOn: value = roundedHalfUp(get(highOnNorm)); break;
-    case kInput: value = levelGain(get(inputNorm)); break;
-    case kOutput: value = levelGain(get(outputNorm)); break;
-    case kLowLevel: value = levelGain(get(lowLevelNorm)); break;
-    case kHighLevel: value = levelGain(get(highLevelNorm)); break;
-    case kMix: {
-        const double mix = get(mixNorm);
-        value = mix * mix;
-        break;
-    }
-    case kSaturation: value = driveFromSaturation(get(saturationNorm)); break;
-    case kShape: value = get(shapeIndex); break;
-    case kLowFreq: value = get(lowFreqHz); break;
-    case kLowWarmth: {
-        const double warmth = get(lowWarmthNorm);
-        value = warmth * warmth * 36.9 + 0.1;
-        break;
-    }
-    case kHighFreq: value = get(highFreqHz); break;
-    case kHighSoftness: value = std::pow(10.0, (get(highSoftnessNorm) - 0.1) * 8.0); break;
-    case kOutSaturation: value = get(outSaturationOn); break;
-    case kPrePost: value = roundedHalfUp(2.0 * get(prePostNorm)) * 0.5; break;
-    case kBiasParam: value = get(biasValue); break;
-    case kParam32: value = get(param32Active); break;
-    default: break;
+    switch (facts.plain) {
+    case Plain::kNone: break;
+    case Plain::kSwitch: value = roundedHalfUp(field); break;
+    case Plain::kLevel: value = levelGain(field); break;
+    case Plain::kSquare: value = field * field; break;
+    case Plain::kDrive: value = driveFromSaturation(field); break;
+    case Plain::kWarmth: value = warmthFromNorm(field); break;
+    case Plain::kSoftness: value = softnessGain(field); break;
+    case Plain::kClipper: value = get(outSaturationOn); break;
+    case Plain::kSelector: value = roundedHalfUp(2.0 * field) * 0.5; break;
+    case Plain::kField: value = field; break;
     }
     return static_cast<float>(value);
 }
 
 void Glowmere2::getParameterLabel(VstInt32 index, char* label)
 {
-    vstCopyString(label, parameterText(index).label, kHostTextLen);
+    vstCopyString(label, parameterFacts(index).label, kHostTextLen);
 }
 
 void Glowmere2::getParameterName(VstInt32 index, char* text)
 {
-    vstCopyString(text, parameterText(index).name, kHostTextLen);
+    vstCopyString(text, parameterFacts(index).name, kHostTextLen);
 }
 
 void Glowmere2::getParameterDisplay(VstInt32 index, char* text)
 {
+    const ParameterFacts& facts = parameterFacts(index);
+    const double field = facts.displayField ? get(this->*facts.displayField) : 0.0;
     char display[kValueTextSize] = {};
-    const auto percent = [&display](const std::atomic<double>& norm) {
-        float2string2(static_cast<float>(100.0 * get(norm)), 0, display, sizeof display);
-    };
-    const auto level = [&display](double gain) {
-        dB2string2(static_cast<float>(gain), 1, display, sizeof display);
-    };
-    const auto hertz = [&display](const std::atomic<double>& hz) {
-        float2string2(static_cast<float>(get(hz)), 0, display, sizeof display);
-    };
     const auto show = [&display](const char* s) { vstCopyString(display, s, kHostTextLen); };
-
-    switch (index) {
-    case kProcess: show(onOff(get(processActive) >= 0.5)); break;
-    case kLowOn: show(onOff(get(lowOnActive) >= 0.5)); break;
-    case kHighOn: show(onOff(get(highOnActive) >= 0.5)); break;
-    case kOutSaturation: show(onOff(get(outSaturationOn) != 0)); break;
-    case kInput: level(levelGain(get(inputNorm))); break;
-    case kLowLevel: level(levelGain(get(lowLevelNorm))); break;
-    case kHighLevel: level(levelGain(get(highLevelNorm))); break;
-    // The gain in force, which follows the smoothing while audio runs.
-    case kOutput: level(get(outputGain)); break;
-    case kMix: percent(mixNorm); break;
-    case kSaturation: percent(saturationNorm); break;
-    case kLowWarmth: percent(lowWarmthNorm); break;
-    case kHighSoftness: percent(highSoftnessNorm); break;
-    case kShape: shapeStringConvert(static_cast<float>(get(shapeIndex)), display, sizeof display); break;
-    case kLowFreq: hertz(lowFreqHz); break;
-    case kHighFreq: hertz(highFreqHz); break;
-    case kPrePost: {
-        const double prePost = get(prePostActive);
-        show(prePost < kPrePostDriveText ? "in" : prePost < kPrePostOutText ? "drv" : "out");
+    switch (facts.display) {
+    case Display::kNone: break;
+    case Display::kOnOff: show(onOff(field >= 0.5)); break;
+    case Display::kClipper: show(onOff(get(outSaturationOn) != 0)); break;
+    case Display::kLevel: dB2string2(static_cast<float>(levelGain(field)), 1, display, sizeof display); break;
+    case Display::kGain: dB2string2(static_cast<float>(field), 1, display, sizeof display); break;
+    case Display::kPercent: float2string2(static_cast<float>(100.0 * field), 0, display, sizeof display); break;
+    case Display::kShape: shapeStringConvert(static_cast<float>(field), display, sizeof display); break;
+    case Display::kHertz: float2string2(static_cast<float>(field), 0, display, sizeof display); break;
+    case Display::kPrePost:
+        show(field < kPrePostDriveText ? "in" : field < kPrePostOutText ? "drv" : "out");
         break;
-    }
-    case kBiasParam:
-        float2string2(static_cast<float>(get(biasValue)), 2, display, sizeof display);
-        break;
-    default: break;
+    case Display::kBias: float2string2(static_cast<float>(field), 2, display, sizeof display); break;
     }
     vstCopyString(text, display, kHostTextLen);
 }
 
 bool Glowmere2::getParameterProperties(VstInt32 index, VstParameterProperties* properties)
 {
-    if (!properties)
+    const ParameterFacts& facts = parameterFacts(index);
+    if (!properties || facts.flags == 0)
         return false;
-    VstInt32 flags = 0;
-    float step = 0.0f;
-    switch (index) {
-    case kProcess:
-    case kLowOn:
-    case kHighOn:
-    case kOutSaturation:
-        flags = kVstParameterIsSwitch | kVstParameterUsesFloatStep;
-        step = 1.0f;
-        break;
-    case kPrePost:
-        flags = kVstParameterUsesFloatStep;
-        step = 0.5f;
-        break;
-    default:
-        return false;
-    }
-    properties->flags = flags;
-    properties->stepFloat = step;
-    properties->smallStepFloat = step;
-    properties->largeStepFloat = step;
+    properties->flags = facts.flags;
+    properties->stepFloat = facts.step;
+    properties->smallStepFloat = facts.step;
+    properties->largeStepFloat = facts.step;
     char name[kVstMaxLabelLen] = {};
     getParameterName(index, name);
     name[kVstMaxLabelLen - 1] = 0;

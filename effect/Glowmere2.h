@@ -7,12 +7,13 @@
 #include "Filter12.h"
 #include "XPlat.h"
 #include "band_filter.h"
+#include "chain.h"
+#include "control_ticker.h"
 #include "meters.h"
 #include "saturate.h"
 
 #include <atomic>
 #include <cstdint>
-#include <limits>
 #include <memory>
 
 class Glowmere2;
@@ -21,33 +22,35 @@ static_assert(std::atomic<float>::is_always_lock_free && std::atomic<int32_t>::i
 
 constexpr VstInt32 kGlowmere2UniqueID = vstFourCC('R', 'N', 'V', 'T');
 constexpr VstInt32 kGlowmere2NumParams = 28;
-// Parameters 16 to 27 are kept and saved but drive nothing.
-constexpr VstInt32 kFirstReservedParam = 16;
-constexpr int kNumReservedParams = 12;
-// The two indices only the editor and the effect use.
-constexpr VstInt32 kBiasParam = 31;
-constexpr VstInt32 kParam32 = 32;
-constexpr int kNumBandFilters = 10;
 
-// The values the chain reads at every sample, recomputed by each control tick
-// from the smoothed parameters.
-struct ChainRunningValues
+// Index of each parameter, as the host, the editor, the presets and the tests
+// count them.
+enum Glowmere2Parameter : VstInt32
 {
-    double inputGainNow = 1.0;
-    double driveNow = 1.0;
-    double makeup1Now = 1.0;
-    double makeup2Now = 1.0;
-    double makeup3Now = 1.0;
-    double makeup4Now = 1.0;
-    double makeup5Now = 1.0;
-    double makeup6Now = 1.0;
-    double softnessGainNow = 1.0;  // high-band detector gain
-    double highMakeupNow = 1.0;
-    double lowMakeupNow = 1.0;
-    double warmthDriveNow = 1.0;   // low-band saturator factor
-    double outputGainNow = 1.0;
-    double mixNow = 1.0;           // wet share
+    kProcessParam = 0,
+    kInputParam = 1,
+    kMixParam = 2,
+    kOutputParam = 3,
+    kSaturationParam = 4,
+    kShapeParam = 5,
+    kLowOnParam = 6,
+    kLowFreqParam = 7,
+    kLowWarmthParam = 8,
+    kLowLevelParam = 9,
+    kHighOnParam = 10,
+    kHighFreqParam = 11,
+    kHighSoftnessParam = 12,
+    kHighLevelParam = 13,
+    kOutSaturationParam = 14,
+    kPrePostParam = 15,
+    // Parameters 16 to 27 are kept and saved but drive nothing.
+    kFirstReservedParam = 16,
+    // The two indices only the editor and the effect use.
+    kBiasParam = 31,
+    kParam32 = 32,
 };
+constexpr int kNumNamedParams = 16;
+constexpr int kNumReservedParams = 12;
 
 // The followers of the two bands, carried from block to block; resume and
 // suspend leave them alone.
@@ -236,20 +239,13 @@ private:
     void runChain(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int32_t frames);
     template <typename Sample>
     void runBypass(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int32_t frames);
-    // Answers whether the running values changed.
-    bool controlTick(ChainRunningValues& now, double mixTarget);
-    // Whether the last tick found everything at rest and would find it so again:
-    // `writes`, the parameter-write count read before any target, unchanged
-    // since, and the same mix target.
-    bool tickAtRest(double mixTarget, std::uint32_t writes) const
-    {
-        const TickCache& c = tickCache;
-        return c.resting && !c.stale && writes == c.writes && mixTarget == c.mixTarget;
-    }
-    void updateRunningValues(ChainRunningValues& now);
-    void writeBackDerivedValues();
-    // Zeroes whatever recursive state a non-finite or absurd sample has spoilt.
-    void recoverRunaways();
+    // The block's settings, the state the kernel works on, and where the
+    // control tick reads and writes.
+    ChainSettings latchChainSettings();
+    ChainState loadChainState() const;
+    void storeChainState(const ChainState& state);
+    ChainSmoothing smoothing();
+    TickWriteBack tickWriteBack();
     // Both under the lock: the host's rate, kept in range, becomes the effect's,
     // and the band filters get their coefficients for it.
     void askHostLatencyAndBlockSize();
@@ -284,28 +280,7 @@ private:
     // --- signal chain ----------------------------------------------------------------------------
     ChainRunningValues running;
     ChainFollowers followers;
-    // What the control tick last computed from each smoothed value. The powers,
-    // the sine and the divisions are pure functions of their input, so a value
-    // that has not moved since the last tick needs none of them again. The keys
-    // start as NaN, which equals nothing, so the first tick computes all.
-    struct TickCache
-    {
-        static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
-        double saturation = kNone, highSoftness = kNone, highLevel = kNone, lowLevel = kNone;
-        double lowWarmth = kNone, input = kNone, output = kNone;
-        double highLevelGain = 1.0, lowLevelGain = 1.0, warmthScale = 1.0, driveInverse = 1.0;
-        ChainRunningValues values;  // all but mixNow, which the tick moves itself
-        // Set when the running values were written from elsewhere (by resume),
-        // so that the next tick writes them again even if nothing moved.
-        bool stale = true;
-        // Set by a tick that found every smoothed value on its target, with the
-        // parameter writes and the mix target it saw: until one of them
-        // changes, a tick has nothing to do.
-        bool resting = false;
-        std::uint32_t writes = 0;
-        double mixTarget = 0.0;
-    };
-    TickCache tickCache;
+    ControlTicker ticker;
     // Counts setParameter's writes, each published after the values it wrote.
     std::atomic<std::uint32_t> parameterWrites{0};
 

@@ -57,13 +57,6 @@ __attribute__((target("avx2"))) void fillAvx2(double* noise, int count, std::uin
         noise[i] = nextNoise(s1, s2, s3);
 }
 
-bool hasAvx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-#else
-bool hasAvx2() { return false; }
 #endif
 
 Fill kernel(NoiseKernel k)
@@ -77,9 +70,19 @@ Fill kernel(NoiseKernel k)
 }
 
 // Chosen while the module loads, so that no audio thread ever waits on it.
-const Fill fastest = kernel(hasAvx2() ? NoiseKernel::kAvx2 : NoiseKernel::kScalar);
+const Fill fastest = kernel(processorHasAvx2() ? NoiseKernel::kAvx2 : NoiseKernel::kScalar);
 
 }  // namespace
+
+bool processorHasAvx2()
+{
+#if QEB_NOISE_AVX2
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
 
 void fillNoise(double* noise, int count, std::uint32_t& s1, std::uint32_t& s2, std::uint32_t& s3)
 {
@@ -88,7 +91,7 @@ void fillNoise(double* noise, int count, std::uint32_t& s1, std::uint32_t& s2, s
 
 bool noiseKernelAvailable(NoiseKernel k)
 {
-    return k == NoiseKernel::kScalar || hasAvx2();
+    return k == NoiseKernel::kScalar || processorHasAvx2();
 }
 
 void fillNoiseWith(NoiseKernel k, double* noise, int count, std::uint32_t& s1, std::uint32_t& s2, std::uint32_t& s3)

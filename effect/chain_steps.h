@@ -42,6 +42,9 @@ inline double nextNoise(std::uint32_t& s1, std::uint32_t& s2, std::uint32_t& s3)
 // chosen when the module loads; every form gives the same words and values.
 void fillNoise(double* noise, int count, std::uint32_t& s1, std::uint32_t& s2, std::uint32_t& s3);
 
+// Whether the processor has AVX2, for the kernels that have a form for it.
+bool processorHasAvx2();
+
 // The forms, for tests that hold each one to the scalar steps.
 enum class NoiseKernel { kScalar, kAvx2 };
 bool noiseKernelAvailable(NoiseKernel kernel);
@@ -99,20 +102,12 @@ inline T bandHighPass(BandStateOf<T>& s, T in, T a, T b, T noise)
 
 // The stages behind the band saturators may turn a runaway into NaN; such a
 // result is dropped, from the output and from the recursion alike.
-inline double dropNaN(BandState& s, double y)
+template <typename T>
+inline T dropNaN(BandStateOf<T>& s, T y)
 {
-    if (std::isnan(y)) {
-        s.y1 = 0.0;
-        return 0.0;
-    }
-    return y;
-}
-
-inline Lanes dropNaN(BandStateOf<Lanes>& s, Lanes y)
-{
-    const LaneMask nan = y != y;
-    s.y1 = lanes::choose(nan, lanes::both(0.0), s.y1);
-    return lanes::choose(nan, lanes::both(0.0), y);
+    const auto isNaN = y != y;
+    s.y1 = lanes::choose(isNaN, lanes::all<T>(0.0), s.y1);
+    return lanes::choose(isNaN, lanes::all<T>(0.0), y);
 }
 
 // --- control tick -------------------------------------------------------------------
@@ -151,11 +146,12 @@ constexpr double kClipKnee = 1.490526;
 constexpr double kClipPeak = 0.993807;
 constexpr double kClipCubic = -0.15;
 
-inline double outputClip(double y)
+// A NaN fails both tests and stays NaN.
+template <typename T>
+inline T outputClip(T y)
 {
-    if (y >= kClipKnee)
-        return kClipPeak;
-    if (y <= -kClipKnee)
-        return -kClipPeak;
-    return y + y * kClipCubic * y * y;  // a NaN stays NaN
+    using lanes::all;
+    const T cubic = y + y * all<T>(kClipCubic) * y * y;
+    return lanes::choose(y >= all<T>(kClipKnee), all<T>(kClipPeak),
+                         lanes::choose(y <= all<T>(-kClipKnee), all<T>(-kClipPeak), cubic));
 }

@@ -3,8 +3,13 @@
 // IEEE double arithmetic as the scalar form, so a lane holds what the scalar
 // steps would give, to the bit; choices are made by masks, never by branches.
 // GCC's vector types compile to SSE2 on x86_64 and to scalar code elsewhere.
+//
+// Each helper also has a scalar form on double, so that one text of a step,
+// templated over the value type T, compiles for one channel (double) and for
+// both channels at once (Lanes), with the same operations in the same order.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -17,12 +22,26 @@ typedef std::int64_t LaneMask __attribute__((vector_size(16)));
 
 namespace lanes {
 
-inline Lanes both(double v) { return Lanes{v, v}; }
+constexpr Lanes both(double v) { return Lanes{v, v}; }
+
+// A constant as a value of type T: itself, or in both lanes.
+template <typename T>
+constexpr T all(double v)
+{
+    if constexpr (sizeof(T) == sizeof(double))
+        return v;
+    else
+        return both(v);
+}
 
 inline Lanes pair(double left, double right) { return Lanes{left, right}; }
 
 // Where the mask is set, ifSet; elsewhere otherwise.
 inline Lanes choose(LaneMask mask, Lanes ifSet, Lanes otherwise) { return mask ? ifSet : otherwise; }
+
+inline double choose(bool condition, double ifSet, double otherwise) { return condition ? ifSet : otherwise; }
+
+inline double magnitude(double x) { return std::fabs(x); }
 
 // |x|: the sign bit cleared, as fabs does (NaN stays NaN).
 inline Lanes magnitude(Lanes x)
@@ -44,6 +63,15 @@ inline Lanes greaterOf(Lanes a, Lanes b)
     return choose(a > b, a, b);
 #endif
 }
+
+inline double greaterOf(double a, double b) { return a > b ? a : b; }
+
+// f applied to each lane alone, for a step with no packed form.
+template <typename F>
+inline double eachLane(double x, F f) { return f(x); }
+
+template <typename F>
+inline Lanes eachLane(Lanes x, F f) { return Lanes{f(x[0]), f(x[1])}; }
 
 // Two samples of a channel pair in, and out in the sample type, each
 // conversion the scalar one.

@@ -12,7 +12,7 @@ TEST(Allocation, NoneWhileProcessing)
 {
     ScopedFakeHost host;
     host.record = false;
-    const std::initializer_list<std::pair<VstInt32, float>> settings[] = {{}, worstCase(), {{kProcess, 0.0f}}};
+    const std::initializer_list<std::pair<VstInt32, float>> settings[] = {{}, worstCase(), {{kProcessParam, 0.0f}}};
     for (const auto& params : settings) {
         auto effect = makeEffect(params, 44100.0f, Glowmere2Parts{});
         StereoBlock<float> f(512);
@@ -25,7 +25,7 @@ TEST(Allocation, NoneWhileProcessing)
         for (int b = 0; b < 20; ++b) {
             f.run(*effect);
             d.run(*effect, 64 + b);
-            effect->setParameter(kSaturation, b / 20.0f);
+            effect->setParameter(kSaturationParam, b / 20.0f);
         }
         EXPECT_EQ(qebtest::AllocationCount(), before);
     }

@@ -10,12 +10,6 @@
 
 namespace chain_test {
 
-enum Param : VstInt32 {
-    kProcess = 0, kInput = 1, kMix = 2, kOutput = 3, kSaturation = 4, kShape = 5, kLowOn = 6,
-    kLowFreq = 7, kLowWarmth = 8, kLowLevel = 9, kHighOn = 10, kHighFreq = 11, kHighSoftness = 12,
-    kHighLevel = 13, kOutSaturation = 14, kPrePost = 15,
-};
-
 // The "shape" value that selects curve c.
 inline float shapeValue(int curve)
 {
@@ -71,8 +65,8 @@ inline std::unique_ptr<Glowmere2> makeEffect(std::initializer_list<std::pair<Vst
 inline std::initializer_list<std::pair<VstInt32, float>> worstCase()
 {
     static const std::initializer_list<std::pair<VstInt32, float>> params = {
-        {kLowOn, 1.0f}, {kHighOn, 1.0f}, {kShape, 4.0f / 7.0f}, {kOutSaturation, 1.0f},
-        {kSaturation, 0.7f}, {kLowWarmth, 0.6f}, {kHighSoftness, 0.4f}, {kPrePost, 0.5f},
+        {kLowOnParam, 1.0f}, {kHighOnParam, 1.0f}, {kShapeParam, 4.0f / 7.0f}, {kOutSaturationParam, 1.0f},
+        {kSaturationParam, 0.7f}, {kLowWarmthParam, 0.6f}, {kHighSoftnessParam, 0.4f}, {kPrePostParam, 0.5f},
     };
     return params;
 }

@@ -151,8 +151,8 @@ TEST_F(ChainTest, CurveNoneIsUnityWhateverTheSaturation)
 
     // The drive stage ignores "saturation" under curve 0, so two effects that
     // differ only there sound the same, bit for bit.
-    auto soft = makeEffect({{kShape, 0.0f}, {kSaturation, 0.0f}});
-    auto hard = makeEffect({{kShape, 0.0f}, {kSaturation, 1.0f}});
+    auto soft = makeEffect({{kShapeParam, 0.0f}, {kSaturationParam, 0.0f}});
+    auto hard = makeEffect({{kShapeParam, 0.0f}, {kSaturationParam, 1.0f}});
     StereoBlock<double> a(512), b(512);
     for (int block = 0; block < 4; ++block) {
         for (int i = 0; i < 512; ++i) {
@@ -168,7 +168,7 @@ TEST_F(ChainTest, CurveNoneIsUnityWhateverTheSaturation)
 
 TEST_F(ChainTest, BypassIsTheInputTimesTheInputGainExactly)
 {
-    auto effect = makeEffect({{kInput, 0.75f}});
+    auto effect = makeEffect({{kInputParam, 0.75f}});
     StereoBlock<float> block(64);
     for (int i = 0; i < 64; ++i) {
         block.inL[i] = static_cast<float>(testSignal(i, 0));
@@ -178,7 +178,7 @@ TEST_F(ChainTest, BypassIsTheInputTimesTheInputGainExactly)
     const ChainFollowers followers = effect->getFollowers();
     const double history = effect->getDriveHighPass(0)->getHistory(Filter12::kY1);
 
-    effect->setParameter(kProcess, 0.0f);
+    effect->setParameter(kProcessParam, 0.0f);
     const double gain = effect->inputGain.load();
     EXPECT_EQ(gain, std::pow(10.0, (0.75 - 0.5) * 1.2));
     double loudest = 0.0;
@@ -204,8 +204,8 @@ TEST_F(ChainTest, TickPeriodFollowsTheRate)
     // Ticks at samples 0, P, 2P, ... of every block.
     const Case cases[] = {{44100.0f, 16}, {96000.0f, 8}, {192000.0f, 4}};
     for (const Case& c : cases) {
-        auto effect = makeEffect({{kInput, 0.0f}}, c.rate);
-        effect->setParameter(kInput, 1.0f);
+        auto effect = makeEffect({{kInputParam, 0.0f}}, c.rate);
+        effect->setParameter(kInputParam, 1.0f);
         StereoBlock<double> block(64);
         block.run(*effect);
         EXPECT_EQ(effect->inputSmoothed, c.ticksIn64 / kTwoPow12) << c.rate;
@@ -214,8 +214,8 @@ TEST_F(ChainTest, TickPeriodFollowsTheRate)
 
 TEST_F(ChainTest, AFullSaturationJumpTakes4096Ticks)
 {
-    auto effect = makeEffect({{kSaturation, 0.0f}});
-    effect->setParameter(kSaturation, 1.0f);
+    auto effect = makeEffect({{kSaturationParam, 0.0f}});
+    effect->setParameter(kSaturationParam, 1.0f);
     StereoBlock<float> block(4);  // one tick per block at 44.1 kHz
     for (int tick = 1; tick < 4096; ++tick)
         block.run(*effect);
@@ -235,7 +235,7 @@ TEST_F(ChainTest, ATickAtRestStillReplacesTheGainsOfAParameterWrite)
     // Once every smoothed value rests the ticks skip their work; a parameter
     // write, even of the value already there, must still see its
     // single-precision gains replaced by the tick's own at the next tick.
-    auto effect = makeEffect({{kSaturation, 0.3f}, {kInput, 0.3f}});
+    auto effect = makeEffect({{kSaturationParam, 0.3f}, {kInputParam, 0.3f}});
     StereoBlock<float> block(512);
     for (int b = 0; b < 200; ++b)
         block.run(*effect);
@@ -253,8 +253,8 @@ TEST_F(ChainTest, ATickAtRestStillReplacesTheGainsOfAParameterWrite)
     ASSERT_EQ(stored(), tick);
     const double inputGain = effect->inputGain.load();
 
-    effect->setParameter(kSaturation, 0.3f);
-    effect->setParameter(kInput, 0.3f);
+    effect->setParameter(kSaturationParam, 0.3f);
+    effect->setParameter(kInputParam, 0.3f);
     EXPECT_EQ(stored(), change);
     StereoBlock<float> one(1);
     one.run(*effect);
@@ -284,10 +284,10 @@ TEST_F(ChainTest, DriveHighPassTargetsAt26Hz)
 TEST_F(ChainTest, FloatAndDoubleAgreeOnceNarrowedAndInPlaceMatchesSeparate)
 {
     const std::initializer_list<std::pair<VstInt32, float>> settings[] = {
-        {}, worstCase(), {{kShape, 1.0f / 7.0f}, {kMix, 0.5f}, {kPrePost, 1.0f}},
-        {{kShape, 5.0f / 7.0f}, {kLowOn, 0.0f}, {kOutSaturation, 1.0f}},
-        {{kShape, 6.0f / 7.0f}, {kHighOn, 0.0f}, {kInput, 1.0f}},
-        {{kShape, 1.0f}, {kSaturation, 1.0f}},
+        {}, worstCase(), {{kShapeParam, 1.0f / 7.0f}, {kMixParam, 0.5f}, {kPrePostParam, 1.0f}},
+        {{kShapeParam, 5.0f / 7.0f}, {kLowOnParam, 0.0f}, {kOutSaturationParam, 1.0f}},
+        {{kShapeParam, 6.0f / 7.0f}, {kHighOnParam, 0.0f}, {kInputParam, 1.0f}},
+        {{kShapeParam, 1.0f}, {kSaturationParam, 1.0f}},
     };
     for (const auto& params : settings) {
         auto f = makeEffect(params);
@@ -434,7 +434,7 @@ TEST_F(ChainTest, RecoversFromNonFiniteInputAtTheNextBlock)
 TEST_F(ChainTest, NoSubnormalsAfterABurstAndThirtySecondsOfSilence)
 {
     const std::initializer_list<std::pair<VstInt32, float>> settings[] = {
-        {}, worstCase(), {{kLowOn, 0.0f}, {kHighOn, 0.0f}, {kShape, 0.0f}}};
+        {}, worstCase(), {{kLowOnParam, 0.0f}, {kHighOnParam, 0.0f}, {kShapeParam, 0.0f}}};
     for (const auto& params : settings) {
         auto effect = makeEffect(params);
         StereoBlock<double> block(512);
@@ -486,7 +486,7 @@ TEST_F(ChainTest, MeterLeadFromTheHost)
 TEST_F(ChainTest, PpmHoldsForWholeBlocksThenFalls)
 {
     // Bypassed at unity gain, the meters see the input itself.
-    auto effect = makeEffect({{kProcess, 0.0f}, {kInput, 0.5f}});
+    auto effect = makeEffect({{kProcessParam, 0.0f}, {kInputParam, 0.5f}});
     StereoBlock<float> block(512);
     std::fill(block.inL.begin(), block.inL.end(), 0.5f);
     block.run(*effect);
@@ -504,7 +504,7 @@ TEST_F(ChainTest, PpmHoldsForWholeBlocksThenFalls)
 
 TEST_F(ChainTest, TwoSecondMaximaResetAfterTwoSecondsOfWholeBlocks)
 {
-    auto effect = makeEffect({{kProcess, 0.0f}, {kInput, 0.5f}});
+    auto effect = makeEffect({{kProcessParam, 0.0f}, {kInputParam, 0.5f}});
     StereoBlock<float> block(512);
     block.inR[3] = -0.75f;
     block.run(*effect);

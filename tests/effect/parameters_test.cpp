@@ -135,7 +135,7 @@ std::string display(Glowmere2& e, VstInt32 index)
     return text;
 }
 
-double levelGain(double norm)
+double levelGainOf(double norm)
 {
     return std::pow(10.0, (norm - 0.5) * 1.2);
 }
@@ -199,9 +199,9 @@ TEST_F(ParametersTest, EveryIndexStoresDerivesAndShows)
     const std::vector<Case> cases = {
         {0, 0.3f, {"processNorm", "processActive"}, "off", 0.0f},
         {0, 0.5f, {"processNorm", "processActive"}, "on", 1.0f},
-        {1, 0.75f, {"inputNorm", "inputGain"}, "6.0", static_cast<float>(levelGain(0.75))},
+        {1, 0.75f, {"inputNorm", "inputGain"}, "6.0", static_cast<float>(levelGainOf(0.75))},
         {2, 0.5f, {"mixNorm", "mixSquared"}, "50", 0.25f},
-        {3, 0.25f, {"outputNorm", "outputGain"}, "-6.0", static_cast<float>(levelGain(0.25))},
+        {3, 0.25f, {"outputNorm", "outputGain"}, "-6.0", static_cast<float>(levelGainOf(0.25))},
         {4, 0.5f, {"saturationNorm", "drive", "driveInverse", "makeup1", "makeup2", "makeup3", "makeup4",
                    "makeup5", "makeup6"}, "50", 8.75f},
         {5, 0.5f, {"shapeNorm", "shapeIndex"}, "tape1", 4.0f},

@@ -2,6 +2,7 @@
 // one absurd sample, a rate set while it runs, a high corner above the Nyquist
 // frequency of a legitimate low rate. From the second block of ordinary input
 // on, the output is ordinary again.
+#include "Glowmere2.h"
 #include "VstHost.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@ namespace {
 
 const char* const kPluginFile = QEB_GLOWMERE2_SO;
 
-constexpr VstInt32 kShape = 5, kLowOn = 6, kLowFreq = 7, kHighOn = 10, kHighFreq = 11, kOutSaturation = 14;
 constexpr int kBlock = 256;
 constexpr double kPlus12dB = 3.9810717055349722;
 
@@ -58,8 +58,8 @@ Fault rateWhileRunning(float rate)
 {
     return [=](VstHost& host) {
         host.setSampleRate(rate);
-        host.setParameter(kLowFreq, 0.8f);
-        host.setParameter(kHighFreq, 0.6f);
+        host.setParameter(kLowFreqParam, 0.8f);
+        host.setParameter(kHighFreqParam, 0.6f);
         processOne(host, 0.1, false);
     };
 }
@@ -69,18 +69,18 @@ Fault nothing()
     return [](VstHost& host) { processOne(host, 0.1, false); };
 }
 
-const std::vector<std::pair<VstInt32, float>> kBothBands = {{kLowOn, 1.0f}, {kHighOn, 1.0f}};
+const std::vector<std::pair<VstInt32, float>> kBothBands = {{kLowOnParam, 1.0f}, {kHighOnParam, 1.0f}};
 
 std::vector<Case> cases()
 {
     std::vector<Case> all;
     for (float shape : {0.0f, 0.2f}) {  // "none", and the default preset's shape
         const std::string s = shape == 0.0f ? "none" : "default";
-        all.push_back({"double 1e300, shape " + s, 44100.0f, {{kShape, shape}}, absurdSample(1e300, true)});
-        all.push_back({"float FLT_MAX, shape " + s, 44100.0f, {{kShape, shape}}, absurdSample(FLT_MAX, false)});
-        all.push_back({"float 1e30, shape " + s, 44100.0f, {{kShape, shape}}, absurdSample(1e30, false)});
+        all.push_back({"double 1e300, shape " + s, 44100.0f, {{kShapeParam, shape}}, absurdSample(1e300, true)});
+        all.push_back({"float FLT_MAX, shape " + s, 44100.0f, {{kShapeParam, shape}}, absurdSample(FLT_MAX, false)});
+        all.push_back({"float 1e30, shape " + s, 44100.0f, {{kShapeParam, shape}}, absurdSample(1e30, false)});
         all.push_back({"double -1e300 with both bands and clipper, shape " + s, 44100.0f,
-                       {{kShape, shape}, {kLowOn, 1.0f}, {kHighOn, 1.0f}, {kOutSaturation, 1.0f}},
+                       {{kShapeParam, shape}, {kLowOnParam, 1.0f}, {kHighOnParam, 1.0f}, {kOutSaturationParam, 1.0f}},
                        absurdSample(-1e300, true)});
     }
     for (float rate : {8000.0f, 100.0f, -44100.0f, 1e-40f})
@@ -89,7 +89,7 @@ std::vector<Case> cases()
     // 10100 Hz at 20 kHz and 12000 Hz at 22.05 kHz: valid settings at valid
     // rates, with the corner above the Nyquist frequency.
     auto highCorner = [](float norm) {
-        return std::vector<std::pair<VstInt32, float>>{{kLowOn, 1.0f}, {kHighOn, 1.0f}, {kHighFreq, norm}};
+        return std::vector<std::pair<VstInt32, float>>{{kLowOnParam, 1.0f}, {kHighOnParam, 1.0f}, {kHighFreqParam, norm}};
     };
     all.push_back({"20 kHz, high corner 10100 Hz", 20000.0f, highCorner(0.9f), nothing()});
     all.push_back({"20 kHz, high corner 12000 Hz", 20000.0f, highCorner(1.0f), nothing()});

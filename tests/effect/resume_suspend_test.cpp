@@ -68,7 +68,7 @@ TEST_F(ResumeSuspendTest, RatesSettleAndTheFiltersFollow)
         {250000.0f, 44100.0, 0.001, 16},
     };
     for (const Case& c : cases) {
-        auto effect = makeEffect({{kInput, 0.0f}}, c.hostRate);
+        auto effect = makeEffect({{kInputParam, 0.0f}}, c.hostRate);
         EXPECT_EQ(effect->getEffectSampleRate(), c.rate) << c.hostRate;
         EXPECT_EQ(effect->getSampleRate(), static_cast<float>(c.rate)) << c.hostRate;
         for (int channel = 0; channel < 2; ++channel) {
@@ -83,7 +83,7 @@ TEST_F(ResumeSuspendTest, RatesSettleAndTheFiltersFollow)
         LPFInit(&expected, static_cast<float>(1.9 * effect->lowFreqHz.load()), static_cast<float>(c.rate));
         EXPECT_EQ(effect->bandFilter[3].a.load(), expected.a.load());
 
-        effect->setParameter(kInput, 1.0f);
+        effect->setParameter(kInputParam, 1.0f);
         StereoBlock<float> block(64);
         block.run(*effect);
         EXPECT_EQ(effect->inputSmoothed, c.ticksIn64 / 4096.0) << c.hostRate;
@@ -138,12 +138,12 @@ TEST_F(ResumeSuspendTest, TheEditorHookRunsOutsideTheLock)
 
 TEST_F(ResumeSuspendTest, ResumeStartsAtTheTargetsWithoutGlides)
 {
-    auto effect = makeEffect({{kSaturation, 0.2f}, {kMix, 0.5f}});
+    auto effect = makeEffect({{kSaturationParam, 0.2f}, {kMixParam, 0.5f}});
     play(*effect);
     effect->suspend();
-    effect->setParameter(kSaturation, 0.9f);
-    effect->setParameter(kMix, 0.8f);
-    effect->setParameter(kOutput, 0.75f);
+    effect->setParameter(kSaturationParam, 0.9f);
+    effect->setParameter(kMixParam, 0.8f);
+    effect->setParameter(kOutputParam, 0.75f);
     const ChainFollowers followers = effect->getFollowers();
     const double bandState = effect->bandFilter[7].x1;
     effect->resume();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -157,3 +158,36 @@ TEST(Saturate, NoCurveUndoesTheDriveStage)
 }
 
 }  // namespace
+
+// Both channels at once, curve 4's sine is a series of ours; over the whole
+// range its pieces ask for (|a| up to 3 pi/2 and a hair) it stays within a few
+// units in the last place of the C library's sine.
+TEST(Saturate, TheSeriesSineFollowsTheLibrarySineOverItsWholeRange)
+{
+    constexpr double kHalfTurn = 4.7124;  // just beyond 3 pi/2 = 4.71238898
+    double worst = 0.0;
+    for (double a = -kHalfTurn; a <= kHalfTurn; a += 1e-5) {
+        const Lanes both = curves::boundedSine(Lanes{a, -a});
+        worst = std::max({worst, std::fabs(both[0] - std::sin(a)), std::fabs(both[1] - std::sin(-a))});
+    }
+    EXPECT_LE(worst, 4.5e-16);
+}
+
+TEST(Saturate, CurveFourForBothChannelsIsTheOneChannelCurve)
+{
+    double worst = 0.0;
+    for (double x = -6.0; x <= 6.0; x += 1e-5) {
+        const Lanes both = curves::tape1(Lanes{x, -x});
+        worst = std::max({worst, std::fabs(both[0] - curves::tape1(x)), std::fabs(both[1] - curves::tape1(-x))});
+    }
+    EXPECT_LE(worst, 2.3e-16);  // one unit in the last place of 1.0
+    // The joins, the flat ends and what no real sample is.
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double x : {-5.0, -1.0, 1.0, 5.0, 1e300, -1e300, inf, -inf}) {
+        const Lanes both = curves::tape1(Lanes{x, x});
+        EXPECT_NEAR(both[0], curves::tape1(x), 2.3e-16) << x;
+    }
+    const Lanes nan = curves::tape1(Lanes{std::nan(""), 0.0});
+    EXPECT_EQ(nan[0], 0.5);
+    EXPECT_EQ(nan[1], 0.0);
+}
