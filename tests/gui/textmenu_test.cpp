@@ -29,6 +29,18 @@ protected:
             offscreen::key(frame, static_cast<unsigned char>(*c));
     }
 
+    // The preset name field's font, black on white so that ink shows.
+    CTextEdit* addNameField(const CRect& rect, const char* text)
+    {
+        auto* edit = new CTextEdit(rect, &listener, 1000, text);
+        edit->setFont(kNormalFontVerySmall);
+        edit->setBackColor(kWhiteCColor);
+        edit->setFontColor(kBlackCColor);
+        edit->setStyle(kNoFrame);
+        frame->addView(edit);
+        return edit;
+    }
+
     CFrame* frame = nullptr;
     COffscreenPlatformFrame* platform = nullptr;
     RecordingListener listener;
@@ -88,9 +100,10 @@ TEST_F(TextMenuTest, TextIsKeptToItsLimit)
 }
 
 // Which columns of a text field hold ink (anything but its white back), over
-// the field's height.
+// the field's height, once the frame has painted what changed.
 std::vector<bool> inkedColumns(CFrame* frame, const CRect& field)
 {
+    offscreen::render(frame);
     std::vector<bool> inked;
     for (int x = static_cast<int>(field.left); x < static_cast<int>(field.right); ++x) {
         bool any = false;
@@ -109,30 +122,17 @@ int lastInked(const std::vector<bool>& inked, int before)
     return -1;
 }
 
-// The preset name field's settings, black on white so that ink shows.
-CTextEdit* nameField(const CRect& rect, CControlListener* listener, const char* text)
-{
-    auto* edit = new CTextEdit(rect, listener, 1000, text);
-    edit->setFont(kNormalFontVerySmall);
-    edit->setBackColor(kWhiteCColor);
-    edit->setFontColor(kBlackCColor);
-    edit->setStyle(kNoFrame);
-    return edit;
-}
 
 TEST_F(TextMenuTest, TheCaretStandsAPixelClearOfTheTextAndTheTextStaysPut)
 {
     const CRect field(0, 0, 118, 13);
-    auto* edit = nameField(field, &listener, "Current");
-    frame->addView(edit);
-    offscreen::render(frame);
+    CTextEdit* edit = addNameField(field, "Current");
     const std::vector<bool> shown = inkedColumns(frame, field);
     const int end = lastInked(shown, 118);
     ASSERT_GT(end, 0);
 
     offscreen::click(frame, CPoint(5, 5));
     ASSERT_TRUE(edit->isEditing());
-    offscreen::render(frame);
     const std::vector<bool> edited = inkedColumns(frame, field);
     // The text itself has not moved.
     for (int x = 0; x <= end; ++x)
@@ -146,7 +146,6 @@ TEST_F(TextMenuTest, TheCaretStandsAPixelClearOfTheTextAndTheTextStaysPut)
 
     // Typing moves the caret along, still clear of the last letter.
     type("c");
-    offscreen::render(frame);
     const std::vector<bool> typed = inkedColumns(frame, field);
     const int caretNow = lastInked(typed, 118);
     EXPECT_GT(caretNow, caret);
@@ -158,9 +157,7 @@ TEST_F(TextMenuTest, ATextWiderThanTheFieldShowsItsStartAndWhileEditedItsEnd)
 {
     // 24 characters of a preset name in the preset bar's field.
     const CRect field(0, 0, 118, 13);
-    auto* edit = nameField(field, &listener, "Wide Mastering Bus Warmt");
-    frame->addView(edit);
-    offscreen::render(frame);
+    addNameField(field, "Wide Mastering Bus Warmt");
     const std::vector<bool> shown = inkedColumns(frame, field);
     // The first letter whole, two pixels in; the end cut at the right edge.
     EXPECT_FALSE(shown[0]);
@@ -170,7 +167,6 @@ TEST_F(TextMenuTest, ATextWiderThanTheFieldShowsItsStartAndWhileEditedItsEnd)
 
     offscreen::click(frame, CPoint(5, 5));
     type("h");
-    offscreen::render(frame);
     const std::vector<bool> edited = inkedColumns(frame, field);
     // The caret two pixels in from the right edge, the last letter just
     // before it: what is typed stays in view.

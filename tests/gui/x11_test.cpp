@@ -137,6 +137,16 @@ protected:
         return rgb;
     }
     CBitmap* strip(int32_t id = 9301) { return keeper.load(id); }
+    // A menu of four entries, the first current, at (180, 100).
+    COptionMenu* addMenu()
+    {
+        auto* menu = new COptionMenu(CRect(180, 100, 190, 110), &listener, 1012, nullptr, nullptr, kCheckStyle);
+        for (const char* title : {"Alpha", "Beta", "Gamma", "Delta"})
+            menu->addEntry(title);
+        menu->setCurrent(0);
+        frame->addView(menu);
+        return menu;
+    }
 
     xcb_connection_t* connection = nullptr;
     xcb_screen_t* screen = nullptr;
@@ -276,11 +286,7 @@ void chooseEntry(xcb_window_t menu, void* context)
 
 TEST_F(X11Test, PopUpMenuChoosesInAWindowOfItsOwn)
 {
-    auto* menu = new COptionMenu(CRect(180, 100, 190, 110), &listener, 1012, nullptr, nullptr, kCheckStyle);
-    for (const char* title : {"Alpha", "Beta", "Gamma", "Delta"})
-        menu->addEntry(title);
-    menu->setCurrent(0);
-    frame->addView(menu);
+    COptionMenu* menu = addMenu();
     MenuDriver driver{this, connection, screen, 2};
     X11PlatformFrame::setMenuShownHook(chooseEntry, &driver);
     moveTo(185, 105);
@@ -338,11 +344,7 @@ void watchMenu(xcb_window_t menu, void* context)
 
 TEST_F(X11Test, ThePopUpMenuIsPaintedWhileItWaitsForAChoice)
 {
-    auto* menu = new COptionMenu(CRect(180, 100, 190, 110), &listener, 1012, nullptr, nullptr, kCheckStyle);
-    for (const char* title : {"Alpha", "Beta", "Gamma", "Delta"})
-        menu->addEntry(title);
-    menu->setCurrent(0);
-    frame->addView(menu);
+    COptionMenu* menu = addMenu();
     MenuWatcher watcher{connection, screen,
                         [this](xcb_window_t window, int x, int y) { return screenPixel(window, x, y); }, {}};
     X11PlatformFrame::setMenuShownHook(watchMenu, &watcher);
