@@ -4,6 +4,9 @@
 #include "CFrame.h"
 #include "MacRoman.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace VSTGUI {
 
 CTextEdit::CTextEdit(const CRect& rect, CControlListener* l, int32_t t, const char* initial,
@@ -30,23 +33,36 @@ void CTextEdit::draw(CDrawContext* context)
 {
     if (context) {
         drawBack(context);
+        const std::string& shown = editing ? editText : text;
+        context->setFont(fontID);
+        const CCoord width = context->getStringWidth(shown.c_str());
+        // A text wider than the field keeps the end that matters in view:
+        // its start when it is shown, the end being typed (with room for the
+        // caret) while it is edited.
+        CRect area = size;
+        CHoriTxtAlign align = horiTxtAlign;
+        if (editing && width > size.getWidth() - 3) {
+            align = kRightText;
+            area.right -= 3;
+        } else if (!editing && width > size.getWidth()) {
+            align = kLeftText;
+            area.left += 2;
+        }
+        if (!shown.empty()) {
+            context->setFontColor(fontColor);
+            context->drawString(shown.c_str(), area, align, antialias);
+        }
         if (editing) {
-            drawText(context, editText.c_str());
-            // The caret sits after the last character.
-            context->setFont(fontID);
-            const CCoord width = context->getStringWidth(editText.c_str());
-            CCoord x = size.left + 2;
-            if (horiTxtAlign == kCenterText)
-                x = size.left + (size.getWidth() + width) / 2;
-            else if (horiTxtAlign == kRightText)
-                x = size.right - 1;
-            else
-                x = size.left + width;
+            // Where the text ends, placed as drawString places it.
+            CCoord end = area.left + width;
+            if (align == kCenterText)
+                end = std::round(area.left + (area.getWidth() - width) / 2) + width;
+            else if (align == kRightText)
+                end = std::round(area.right - width) + width;
+            const CCoord x = std::min(std::ceil(end) + 1, size.right - 1);
             context->setFrameColor(fontColor);
             context->setLineWidth(1);
-            context->drawLine(CPoint(std::floor(x), size.top + 2), CPoint(std::floor(x), size.bottom - 3));
-        } else {
-            drawText(context, text.c_str());
+            context->drawLine(CPoint(x, size.top + 2), CPoint(x, size.bottom - 3));
         }
     }
     setDirty(false);

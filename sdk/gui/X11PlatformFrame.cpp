@@ -459,6 +459,12 @@ int32_t X11PlatformFrame::popupMenu(const PopupMenuRequest& request)
         menuShownHook(menu, menuShownContext);
 
     int32_t hot = request.currentUnderPointer ? request.current : -1;
+    // Waiting for the next event sends nothing: what cairo drew sits in the
+    // connection's buffer until it is flushed.
+    const auto paint = [&] {
+        layout.draw(menuSurface, hot);
+        xcb_flush(connection);
+    };
     int32_t chosen = -1;
     bool moved = false;
     bool pressedInMenu = false;
@@ -473,7 +479,7 @@ int32_t X11PlatformFrame::popupMenu(const PopupMenuRequest& request)
         case XCB_EXPOSE: {
             auto* e = reinterpret_cast<xcb_expose_event_t*>(event);
             if (e->window == menu && e->count == 0)
-                layout.draw(menuSurface, hot);
+                paint();
             else if (e->window == window)
                 pendingExpose.unite(CRect(e->x, e->y, e->x + e->width, e->y + e->height));
             break;
@@ -484,7 +490,7 @@ int32_t X11PlatformFrame::popupMenu(const PopupMenuRequest& request)
             if (item != hot) {
                 hot = item;
                 moved = true;
-                layout.draw(menuSurface, hot);
+                paint();
             }
             break;
         }
@@ -524,7 +530,7 @@ int32_t X11PlatformFrame::popupMenu(const PopupMenuRequest& request)
             } else if (keysym == 0xff52 || keysym == 0xff54) {
                 const auto count = static_cast<int32_t>(request.titles.size());
                 hot = keysym == 0xff52 ? std::max(0, hot - 1) : std::min(count - 1, hot + 1);
-                layout.draw(menuSurface, hot);
+                paint();
             }
             break;
         }

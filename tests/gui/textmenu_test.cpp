@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using namespace VSTGUI;
 using namespace testing_support;
@@ -25,6 +27,18 @@ protected:
     {
         for (const char* c = text; *c; ++c)
             offscreen::key(frame, static_cast<unsigned char>(*c));
+    }
+
+    // The preset name field's font, black on white so that ink shows.
+    CTextEdit* addNameField(const CRect& rect, const char* text)
+    {
+        auto* edit = new CTextEdit(rect, &listener, 1000, text);
+        edit->setFont(kNormalFontVerySmall);
+        edit->setBackColor(kWhiteCColor);
+        edit->setFontColor(kBlackCColor);
+        edit->setStyle(kNoFrame);
+        frame->addView(edit);
+        return edit;
     }
 
     CFrame* frame = nullptr;
@@ -83,6 +97,82 @@ TEST_F(TextMenuTest, TextIsKeptToItsLimit)
     type("bbb");
     offscreen::key(frame, 0, kVKeyReturn);
     EXPECT_EQ(std::string(edit->getText()), std::string(255, 'a'));
+}
+
+// Which columns of a text field hold ink (anything but its white back), over
+// the field's height, once the frame has painted what changed.
+std::vector<bool> inkedColumns(CFrame* frame, const CRect& field)
+{
+    offscreen::render(frame);
+    std::vector<bool> inked;
+    for (int x = static_cast<int>(field.left); x < static_cast<int>(field.right); ++x) {
+        bool any = false;
+        for (int y = static_cast<int>(field.top); y < static_cast<int>(field.bottom); ++y)
+            any = any || offscreen::pixel(frame, x, y) != opaque(0xFFFFFF);
+        inked.push_back(any);
+    }
+    return inked;
+}
+
+int lastInked(const std::vector<bool>& inked, int before)
+{
+    for (int x = std::min(before, static_cast<int>(inked.size())) - 1; x >= 0; --x)
+        if (inked[static_cast<size_t>(x)])
+            return x;
+    return -1;
+}
+
+
+TEST_F(TextMenuTest, TheCaretStandsAPixelClearOfTheTextAndTheTextStaysPut)
+{
+    const CRect field(0, 0, 118, 13);
+    CTextEdit* edit = addNameField(field, "Current");
+    const std::vector<bool> shown = inkedColumns(frame, field);
+    const int end = lastInked(shown, 118);
+    ASSERT_GT(end, 0);
+
+    offscreen::click(frame, CPoint(5, 5));
+    ASSERT_TRUE(edit->isEditing());
+    const std::vector<bool> edited = inkedColumns(frame, field);
+    // The text itself has not moved.
+    for (int x = 0; x <= end; ++x)
+        EXPECT_EQ(edited[static_cast<size_t>(x)], shown[static_cast<size_t>(x)]) << "column " << x;
+    // Then one clear column, then the caret down the field's middle rows.
+    EXPECT_FALSE(edited[static_cast<size_t>(end + 1)]);
+    const int caret = end + 2;
+    for (int y = 3; y <= 9; ++y)
+        EXPECT_NE(offscreen::pixel(frame, caret, y), opaque(0xFFFFFF)) << "row " << y;
+    EXPECT_EQ(lastInked(edited, 118), caret);
+
+    // Typing moves the caret along, still clear of the last letter.
+    type("c");
+    const std::vector<bool> typed = inkedColumns(frame, field);
+    const int caretNow = lastInked(typed, 118);
+    EXPECT_GT(caretNow, caret);
+    EXPECT_FALSE(typed[static_cast<size_t>(caretNow - 1)]);
+    EXPECT_TRUE(typed[static_cast<size_t>(caretNow - 2)] || typed[static_cast<size_t>(caretNow - 3)]);
+}
+
+TEST_F(TextMenuTest, ATextWiderThanTheFieldShowsItsStartAndWhileEditedItsEnd)
+{
+    // 24 characters of a preset name in the preset bar's field.
+    const CRect field(0, 0, 118, 13);
+    addNameField(field, "Wide Mastering Bus Warmt");
+    const std::vector<bool> shown = inkedColumns(frame, field);
+    // The first letter whole, two pixels in; the end cut at the right edge.
+    EXPECT_FALSE(shown[0]);
+    EXPECT_FALSE(shown[1]);
+    EXPECT_TRUE(shown[2] || shown[3]);
+    EXPECT_TRUE(shown[117] || shown[116]);
+
+    offscreen::click(frame, CPoint(5, 5));
+    type("h");
+    const std::vector<bool> edited = inkedColumns(frame, field);
+    // The caret two pixels in from the right edge, the last letter just
+    // before it: what is typed stays in view.
+    EXPECT_EQ(lastInked(edited, 118), 116);
+    EXPECT_FALSE(edited[115]);
+    EXPECT_TRUE(edited[114] || edited[113]);
 }
 
 TEST_F(TextMenuTest, MenuChoiceBecomesCurrentAndIsReported)

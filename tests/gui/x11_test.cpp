@@ -10,8 +10,11 @@
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 
 using namespace VSTGUI;
 using namespace testing_support;
@@ -134,6 +137,16 @@ protected:
         return rgb;
     }
     CBitmap* strip(int32_t id = 9301) { return keeper.load(id); }
+    // A menu of four entries, the first current, at (180, 100).
+    COptionMenu* addMenu()
+    {
+        auto* menu = new COptionMenu(CRect(180, 100, 190, 110), &listener, 1012, nullptr, nullptr, kCheckStyle);
+        for (const char* title : {"Alpha", "Beta", "Gamma", "Delta"})
+            menu->addEntry(title);
+        menu->setCurrent(0);
+        frame->addView(menu);
+        return menu;
+    }
 
     xcb_connection_t* connection = nullptr;
     xcb_screen_t* screen = nullptr;
@@ -273,11 +286,7 @@ void chooseEntry(xcb_window_t menu, void* context)
 
 TEST_F(X11Test, PopUpMenuChoosesInAWindowOfItsOwn)
 {
-    auto* menu = new COptionMenu(CRect(180, 100, 190, 110), &listener, 1012, nullptr, nullptr, kCheckStyle);
-    for (const char* title : {"Alpha", "Beta", "Gamma", "Delta"})
-        menu->addEntry(title);
-    menu->setCurrent(0);
-    frame->addView(menu);
+    COptionMenu* menu = addMenu();
     MenuDriver driver{this, connection, screen, 2};
     X11PlatformFrame::setMenuShownHook(chooseEntry, &driver);
     moveTo(185, 105);
@@ -290,6 +299,68 @@ TEST_F(X11Test, PopUpMenuChoosesInAWindowOfItsOwn)
     EXPECT_EQ(menu->getCurrentIndex(), 2);
     ASSERT_EQ(listener.reports.size(), 1u);
     EXPECT_FLOAT_EQ(listener.reports[0].value, 2.f);
+}
+
+// Watches the menu from a thread of its own while the frame's thread waits in
+// the menu's loop: what the menu shows once it has had time to paint its
+// entries and the entry under the pointer, then a click on that entry.
+struct MenuWatcher
+{
+    xcb_connection_t* connection;
+    xcb_screen_t* screen;
+    std::function<uint32_t(xcb_window_t, int, int)> pixel;
+    std::thread thread;
+    uint32_t back = 0, hot = 0;
+};
+
+void watchMenu(xcb_window_t menu, void* context)
+{
+    auto* watcher = static_cast<MenuWatcher*>(context);
+    watcher->thread = std::thread([watcher, menu] {
+        xcb_connection_t* c = watcher->connection;
+        xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, menu), nullptr);
+        if (!geometry)
+            return;
+        const int x = geometry->x, y = geometry->y, width = geometry->width;
+        std::free(geometry);
+        // Onto entry 2, away from its text.
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, watcher->screen->root,
+                            static_cast<int16_t>(x + width - 4), static_cast<int16_t>(y + 2 * 16 + 8), 0);
+        xcb_flush(c);
+        // However slow the machine, a painted menu shows within seconds; an
+        // unpainted one never does.
+        for (int turn = 0; turn < 500; ++turn) {
+            watcher->back = watcher->pixel(menu, width - 4, 3 * 16 + 8);
+            watcher->hot = watcher->pixel(menu, width - 4, 2 * 16 + 8);
+            if (watcher->back != 0xFFFFFF && watcher->hot != watcher->back)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        roundTrip(c);
+    });
+}
+
+TEST_F(X11Test, ThePopUpMenuIsPaintedWhileItWaitsForAChoice)
+{
+    COptionMenu* menu = addMenu();
+    MenuWatcher watcher{connection, screen,
+                        [this](xcb_window_t window, int x, int y) { return screenPixel(window, x, y); }, {}};
+    X11PlatformFrame::setMenuShownHook(watchMenu, &watcher);
+    moveTo(185, 105);
+    fake(XCB_BUTTON_PRESS, 1);
+    pump();
+    X11PlatformFrame::setMenuShownHook(nullptr, nullptr);
+    if (watcher.thread.joinable())
+        watcher.thread.join();
+    fake(XCB_BUTTON_RELEASE, 1);
+    pump();
+    // The window's own back is white: the menu's light grey and the
+    // highlight of the entry under the pointer show that it was drawn.
+    EXPECT_EQ(watcher.back, 0xF5F5F5u);
+    EXPECT_EQ(watcher.hot, 0x3C6EC8u);
+    EXPECT_EQ(menu->getCurrentIndex(), 2);
 }
 
 TEST_F(X11Test, UnknownParentFallsBackOffscreenWithoutErrors)

@@ -40,6 +40,12 @@ constexpr int kBackgroundResource = 13128;
 // The needle meters' faces at (50, 31) and (260, 31), 128 x 90 or so.
 constexpr Place kMeters {50, 31, 388, 121};
 
+// The "highFreq" read-out under it, the "low on" button, and the rocker's
+// right half (the next preset).
+constexpr Place kKnobReadout {253, 237, 308, 251};
+constexpr Place kLowOn {97, 266, 134, 286};
+constexpr Place kRockerRight {327, 398, 341, 412};
+
 // A linear drag counts 500 pixels for the whole range, moving up or right.
 constexpr double kValuePerPixel = 1.0 / 500.0;
 
@@ -260,8 +266,51 @@ TEST_F(Glowmere2EditorX11Test, HostAutomationMovesTheKnob)
     host.setParameter(kKnobParameter, 1.0f);
     const RgbImage high = Settle();
     EXPECT_GT(compareImages(Crop(low, knob), Crop(high, knob), 0).pixelsBeyond, 0);
+    // Its read-out follows: "2000Hz" against "12000Hz".
+    EXPECT_GT(compareImages(Crop(low, kKnobReadout), Crop(high, kKnobReadout), 0).pixelsBeyond, 0);
     host.setParameter(kKnobParameter, 0.0f);
-    EXPECT_EQ(compareImages(Crop(low, knob), Crop(Settle(), knob), 0).pixelsBeyond, 0);
+    const RgbImage again = Settle();
+    EXPECT_EQ(compareImages(Crop(low, knob), Crop(again, knob), 0).pixelsBeyond, 0);
+    EXPECT_EQ(compareImages(Crop(low, kKnobReadout), Crop(again, kKnobReadout), 0).pixelsBeyond, 0);
+}
+
+TEST_F(Glowmere2EditorX11Test, AfterADragAClickAndAStepTheEditorLooksAsAFreshOneDoes)
+{
+    SHOW_OR_SKIP();
+    Pointer pointer(window->connection(), window->window());
+    ASSERT_TRUE(pointer.Available()) << "the X server has no XTest extension";
+    // The rocker stepped to the next preset, a knob dragged up and back part
+    // of the way, and the "low on" button switched.
+    Click(kRockerRight.centreX(), kRockerRight.centreY());
+    const float lowOn = host.getParameter(6);
+    const float knobStart = host.getParameter(kKnobParameter);
+    const Place knob = Knob();
+    pointer.MoveTo(knob.centreX(), knob.centreY());
+    window->turn();
+    pointer.Press();
+    window->turn();
+    for (int moved = 1; moved <= 60; ++moved) {
+        pointer.MoveTo(knob.centreX() + moved % 7, knob.centreY() - (moved <= 40 ? moved : 80 - moved));
+        window->turn();
+    }
+    pointer.Release();
+    window->turn();
+    Click(kLowOn.centreX(), kLowOn.centreY());
+    // The pointer away from everything, so that no hover image differs.
+    pointer.MoveTo(5, 150);
+    window->turn();
+    const RgbImage used = Settle();
+    EXPECT_EQ(host.getParameter(6), lowOn < 0.5f ? 1.0f : 0.0f);
+    // It ended 24 pixels right and up of the press: (4 right) + (20 up).
+    EXPECT_NEAR(host.getParameter(kKnobParameter) - knobStart, 24 * kValuePerPixel, 1e-3);
+
+    // Closed and opened again, the editor draws everything afresh from the
+    // effect's state: no trail of the drag, no stale image, the same preset.
+    window.reset();
+    SHOW_OR_SKIP();
+    const RgbImage fresh = Settle();
+    const ImageDifference difference = compareImages(used, fresh, 0);
+    EXPECT_EQ(difference.pixelsBeyond, 0) << "largest channel difference " << difference.largestChannelDifference;
 }
 
 TEST_F(Glowmere2EditorX11Test, TheAboutBoxOpensOnAClickOnItsHotAreaAndClosesOnAClickOnIt)
