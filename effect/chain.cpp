@@ -6,26 +6,26 @@ namespace {
 
 using lanes::both;
 
-// Samples per pass of the chain'segment stages: enough that a pass'segment set-up is small
+// Samples per pass of the chain's stages: enough that a pass's set-up is small
 // beside its samples, few enough that the working arrays (about 34 KB of
 // stack) stay close in the cache.
 constexpr int kChunk = 128;
 
-// Curve 4'segment sine is a long chain of dependent steps: in a pass of its own its
+// Curve 4's sine is a long chain of dependent steps: in a pass of its own its
 // samples overlap one another, where in the loop with the high-pass they would
-// wait on each other'segment recursion.
+// wait on each other's recursion.
 constexpr bool hasLongCurve(int curve)
 {
     return curve == kCurveTape1;
 }
 
-// A segment'segment running values as both lanes, for the loop from the drive on.
+// A segment's running values as both lanes, for the loop from the drive on.
 struct LaneValues
 {
     Lanes drive, mix, outputGain;
     MakeupGainsOf<Lanes> makeups;
 
-    // Curve 0 takes the drive stage'segment bare scale, which its own gain then undoes.
+    // Curve 0 takes the drive stage's bare scale, which its own gain then undoes.
     LaneValues(const ChainRunningValues& v, bool driven)
         : drive(both(driven ? kDriveScale * v.driveNow : kDriveScale)),
           mix(both(v.mixNow)),
@@ -36,8 +36,8 @@ struct LaneValues
     }
 };
 
-// A chunk'segment samples split at the control ticks that changed something:
-// segment segment runs from start[segment] up to start[segment + 1] with values[segment].
+// A chunk's samples split at the control ticks that changed something:
+// segment k runs from start[k] up to start[k + 1] with values[k].
 struct Segments
 {
     int count = 1;
@@ -64,7 +64,7 @@ void runBands(ChainState& state, const ChainSettings& set, Lanes* signal, const 
             Lanes sample = signal[i];
             if constexpr (Low) {
                 // The two low-passes and the follower, which rises at once and
-                // falls at the warmth'segment rate; it follows the signed value.
+                // falls at the warmth's rate; it follows the signed value.
                 const Lanes lo1 = bandLowPass(band[kLowPass1], sample, set.a[kLowPass1], set.b[kLowPass1], n);
                 const Lanes lo2 =
                     dropNaN(band[kLowPass2], bandLowPass(band[kLowPass2], lo1, set.a[kLowPass2], set.b[kLowPass2]));
@@ -93,7 +93,7 @@ void runBands(ChainState& state, const ChainSettings& set, Lanes* signal, const 
     state.highEnvelope = envelope;
 }
 
-// Runs a chunk'segment control ticks, which depend on no sample, and splits the
+// Runs a chunk's control ticks, which depend on no sample, and splits the
 // chunk at those that changed something. `sinceTick` counts the samples since
 // the last tick and carries from chunk to chunk.
 void runTicks(Segments& seg, ChainRunningValues& now, ChainTicks& ticks, int period, int& sinceTick, int count)
@@ -162,7 +162,7 @@ void runCurve(ChainState& state, const ChainSettings& set, ChainTicks& ticks, co
                 signal[i] = dry[i] = lanes::load(inL, inR, i) * gain + both(noise[i]);
         }
 
-        // Each band in a pass of its own: a sample'segment way through both is a
+        // Each band in a pass of its own: a sample's way through both is a
         // long chain of dependent steps, and the shorter chain of one band
         // lets the processor overlap more samples.
         if (set.lowOn)
@@ -170,7 +170,7 @@ void runCurve(ChainState& state, const ChainSettings& set, ChainTicks& ticks, co
         if (set.highOn)
             runBands<false, true>(state, set, signal, noise, seg);
 
-        // The high-pass'segment coefficients for the chunk, known before it runs.
+        // The high-pass's coefficients for the chunk, known before it runs.
         const int coefMask = passThrough ? 0 : highPassRun.plan(highPassCoefs, count);
 
         // Drive and the high-pass, then the curve, then mix, output gain,
@@ -224,7 +224,7 @@ void runCurve(ChainState& state, const ChainSettings& set, ChainTicks& ticks, co
     state.noise3 = noiseState3;
 }
 
-// One loop for each curve, so that the curve'segment arithmetic sits inline.
+// One loop for each curve, so that the curve's arithmetic sits inline.
 template <typename Sample>
 inline __attribute__((always_inline)) void runAnyCurve(ChainState& state, const ChainSettings& set, ChainTicks& ticks,
                                                         const ChainBuffers<Sample>& io)
