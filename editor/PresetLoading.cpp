@@ -12,34 +12,34 @@ void terminatedName(const presetstruct& preset, char (&name)[kPresetNameLen + 1]
 
 bool presetRecordFromEffect(CPresetSystemEffect& effect, presetfilestruct& record)
 {
-    presetstruct* bank = effect.getPresetBank();
-    if (!bank)
+    if (!effect.getPresetBank())
         return false;
-    writePresetRecord(record, static_cast<uint32_t>(effect.getUniqueID()), bank[effect.getPresetNo()]);
+    presetstruct preset;
+    effect.copyPresetTo(effect.getPresetNo(), preset);
+    writePresetRecord(record, static_cast<uint32_t>(effect.getUniqueID()), preset);
     return true;
 }
 
 bool bankRecordFromEffect(CPresetSystemEffect& effect, bankfilestruct& record)
 {
-    presetstruct* bank = effect.getPresetBank();
-    if (!bank)
+    if (!effect.getPresetBank())
         return false;
-    writeBankRecord(record, static_cast<uint32_t>(effect.getUniqueID()),
-                    std::span<const presetstruct, kNumPresets>(bank, kNumPresets));
+    presetstruct bank[kNumPresets];
+    effect.copyBankTo(bank);
+    writeBankRecord(record, static_cast<uint32_t>(effect.getUniqueID()), bank);
     return true;
 }
 
 bool loadPresetIntoEffect(CPresetSystemEffect& effect, std::span<const unsigned char> bytes, bool reversed,
                           char (&name)[kPresetNameLen + 1])
 {
-    presetstruct* bank = effect.getPresetBank();
-    if (!bank)
+    if (!effect.getPresetBank())
         return false;
     const auto preset = readPresetRecord(bytes, static_cast<uint32_t>(effect.getUniqueID()), reversed);
     if (!preset)
         return false;
     const int64_t current = effect.getPresetNo();
-    bank[current] = *preset;
+    effect.copyPresetFrom(current, *preset);
     terminatedName(*preset, name);
     effect.setPresetName(name);
     effect.setPresetNo(current);
@@ -48,13 +48,12 @@ bool loadPresetIntoEffect(CPresetSystemEffect& effect, std::span<const unsigned 
 
 bool loadBankIntoEffect(CPresetSystemEffect& effect, std::span<const unsigned char> bytes, bool reversed)
 {
-    presetstruct* bank = effect.getPresetBank();
-    if (!bank)
+    if (!effect.getPresetBank())
         return false;
     const auto records = readBankRecord(bytes, static_cast<uint32_t>(effect.getUniqueID()), reversed);
     if (!records)
         return false;
-    std::memcpy(bank, records->data(), sizeof *records);
+    effect.copyBankFrom(records->data());
     effect.setPresetNo(0);
     return true;
 }

@@ -77,22 +77,30 @@ void CPresetSystemEffect::setPresetValue(int64_t preset, int index, float value)
     std::atomic_ref<float>(presetBank[preset].values[index]).store(value, std::memory_order_relaxed);
 }
 
+void CPresetSystemEffect::copyPresetTo(int64_t preset, presetstruct& record) const
+{
+    std::memcpy(record.name, presetBank[preset].name, kPresetNameLen);
+    for (int i = 0; i < kNumPresetValues; ++i)
+        record.values[i] = presetValue(preset, i);
+}
+
+void CPresetSystemEffect::copyPresetFrom(int64_t preset, const presetstruct& record)
+{
+    std::memcpy(presetBank[preset].name, record.name, kPresetNameLen);
+    for (int i = 0; i < kNumPresetValues; ++i)
+        setPresetValue(preset, i, record.values[i]);
+}
+
 void CPresetSystemEffect::copyBankTo(presetstruct* records) const
 {
-    for (int p = 0; p < kNumPresets; ++p) {
-        std::memcpy(records[p].name, presetBank[p].name, kPresetNameLen);
-        for (int i = 0; i < kNumPresetValues; ++i)
-            records[p].values[i] = presetValue(p, i);
-    }
+    for (int p = 0; p < kNumPresets; ++p)
+        copyPresetTo(p, records[p]);
 }
 
 void CPresetSystemEffect::copyBankFrom(const presetstruct* records)
 {
-    for (int p = 0; p < kNumPresets; ++p) {
-        std::memcpy(presetBank[p].name, records[p].name, kPresetNameLen);
-        for (int i = 0; i < kNumPresetValues; ++i)
-            setPresetValue(p, i, records[p].values[i]);
-    }
+    for (int p = 0; p < kNumPresets; ++p)
+        copyPresetFrom(p, records[p]);
 }
 
 float CPresetSystemEffect::getParameter(VstInt32)

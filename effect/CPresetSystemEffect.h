@@ -84,6 +84,12 @@ public:
     presetstruct* getPresetBank() { return presetBank.get(); }
     float presetValue(int64_t preset, int index) const;
     void setPresetValue(int64_t preset, int index, float value);
+    // Records to or from plain memory, the values one whole float each: one
+    // preset (index in range), or the whole bank (kNumPresets records).
+    void copyPresetTo(int64_t preset, presetstruct& record) const;
+    void copyPresetFrom(int64_t preset, const presetstruct& record);
+    void copyBankTo(presetstruct* records) const;
+    void copyBankFrom(const presetstruct* records);
     // Counts the chunks that replaced the whole bank, so that an open editor
     // sees at its next idle that its titles and name are stale.
     uint32_t getBankChanges() const { return bankChanges.load(std::memory_order_relaxed); }
@@ -100,9 +106,6 @@ protected:
 
 private:
     void storeName(const char (&name)[kPresetNameLen]);
-    // The bank's records to or from plain memory, the values one whole float each.
-    void copyBankTo(presetstruct* records) const;
-    void copyBankFrom(const presetstruct* records);
 
     std::atomic<uint32_t> bankChanges{0};
     AEffEditor* hookedEditor = nullptr;
