@@ -117,15 +117,14 @@ Glowmere2::Glowmere2(audioMasterCallback host, const Glowmere2Parts& parts) : CP
 
     vuValue = 0.0;
 
-    const double rate = settledRate(getSampleRate());
-    effectSampleRate.store(rate, kRelaxed);
+    settleSampleRate();
+    const double rate = effectSampleRate.load(kRelaxed);
 
     // Unusable answers (a latency above the rate, a block size of none or above
     // 2^20) are weeded out by the lead rule.
     const VstInt32 latency = getOutputLatency();
     const VstInt32 block = updateBlockSize();
 
-    setSampleRate(static_cast<float>(rate));
     meterLead = ::meterLead(latency, block, rate);
     meters.setLead(meterLead);
 
