@@ -58,6 +58,21 @@ const KnobPlace kKnobs[] = {
     {4, 13171, CPoint(191, 143), 0.25f, CRect(189, 202, 253, 216), CPoint(189, 202), 32, percentStringConvert, Source::kNormalised},
 };
 
+// What a knob's read-out shows of its parameter.
+float readoutValue(Glowmere2& fx, const KnobPlace& k)
+{
+    return k.source == Source::kPlain ? fx.getParameterValue(k.tag) : fx.getParameter(k.tag);
+}
+
+// The place of the knob with that tag; null for a tag without a knob.
+const KnobPlace* knobPlace(int tag)
+{
+    for (const KnobPlace& k : kKnobs)
+        if (k.tag == tag)
+            return &k;
+    return nullptr;
+}
+
 struct ButtonPlace
 {
     int32_t tag;
@@ -254,8 +269,8 @@ void ADEditor::buildViews()
         knobs[k.tag] = knob;
         frame->addView(knob);
 
-        const float value = k.source == Source::kPlain ? fx.getParameterValue(k.tag) : fx.getParameter(k.tag);
-        readouts[k.tag] = makeReadout(background, k.readout, k.backOffset, kBlackCColor, k.maximum, k.convert, value);
+        readouts[k.tag] = makeReadout(background, k.readout, k.backOffset, kBlackCColor, k.maximum, k.convert,
+                                      readoutValue(fx, k));
         frame->addView(readouts[k.tag]);
     }
 
@@ -360,19 +375,10 @@ void ADEditor::showParameter(int index)
     }
     if (control)
         control->setValue(value);
-    if (CParamDisplay* readout = readouts[index]) {
-        switch (index) {
-        case 2:
-        case 4:
-        case 8:
-        case 12:
-            readout->setValue(fx.getParameter(index));
-            break;
-        default:
-            readout->setValue(fx.getParameterValue(index));
-            break;
-        }
-    }
+    // Only knobs have read-outs.
+    if (CParamDisplay* readout = readouts[index])
+        if (const KnobPlace* k = knobPlace(index))
+            readout->setValue(readoutValue(fx, *k));
 }
 
 // --- idle, suspend and resume -------------------------------------------------------
