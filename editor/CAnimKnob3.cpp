@@ -1,7 +1,5 @@
 #include "CAnimKnob3.h"
 
-#include "knob_drag.h"
-
 #include <CBitmap.h>
 #include <CFrame.h>
 

@@ -1,10 +1,9 @@
 #include "CSimpleKnob.h"
 
-#include "knob_drag.h"
-
 #include <CBitmap.h>
 #include <CDrawContext.h>
 #include <CFrame.h>
+#include <CKnob.h>
 
 #include <cmath>
 #include <numbers>

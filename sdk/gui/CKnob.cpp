@@ -152,14 +152,7 @@ CMouseEventResult CKnob::onMouseMoved(CPoint& where, const CButtonState& buttons
         bounceValue();
     } else {
         CPoint local = where - size.getTopLeft();
-        const float v = valueFromPoint(local);
-        const float half = (vmax - vmin) * 0.5f;
-        if (dragStartValue - v > half)
-            value = vmax;
-        else if (v - dragStartValue > half)
-            value = vmin;
-        else
-            value = dragStartValue = v;
+        value = circularDragValue(dragStartValue, valueFromPoint(local), vmin, vmax);
     }
     if (value != before)
         valueChanged();
