@@ -149,13 +149,11 @@ long CWrapperProcess::ReportedLatency() const
     return std::clamp(reported, 0L, kMaxLatency);
 }
 
-bool CWrapperProcess::FollowLatency()
+void CWrapperProcess::FollowLatency()
 {
     const long reported = ReportedLatency();
-    if (latency.exchange(reported, std::memory_order_relaxed) == reported)
-        return false;
-    NotifyLatencyChanged();
-    return true;
+    if (latency.exchange(reported, std::memory_order_relaxed) != reported)
+        NotifyLatencyChanged();
 }
 
 long CWrapperProcess::GetLatency(long* samples)

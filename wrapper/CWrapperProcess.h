@@ -92,10 +92,10 @@ protected:
     bool EnterRender();
     void LeaveRender() { inRender.store(false); }
     // Takes the latency the plug-in reports now as the one in use, and tells
-    // the host when it changed; answers whether it did. Called at render
-    // boundaries on the render thread, and on the main thread where the
-    // plug-in may have taken on another (rate change, before a render).
-    bool FollowLatency();
+    // the host when it changed. Called at render boundaries on the render
+    // thread, and on the main thread where the plug-in may have taken on
+    // another (rate change, before a render).
+    void FollowLatency();
     // The latency in use: what the delay lines trail by, what priming makes
     // up for and what the host is told.
     long CurrentLatency() const { return latency.load(std::memory_order_relaxed); }
