@@ -246,9 +246,10 @@ private:
     void storeChainState(const ChainState& state);
     ChainSmoothing smoothing();
     TickWriteBack tickWriteBack();
+    // Before the lock: the host's latency and block size, asked and not used.
+    void askHostLatencyAndBlockSize();
     // Both under the lock: the host's rate, kept in range, becomes the effect's,
     // and the band filters get their coefficients for it.
-    void askHostLatencyAndBlockSize();
     void settleSampleRate();
     void rebuildBandFilters();
 
