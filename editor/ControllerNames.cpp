@@ -3,7 +3,6 @@
 #include "CPresetSystemEffect.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 const char* const ccnames[kNumControllerNames] = {
@@ -46,7 +45,7 @@ char* convertCC(float value, char* text)
 {
     // float2long is only defined for 0..1; anything else would index outside
     // the table.
-    const float clamped = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+    const float clamped = storedParameterValue(value);
     const long index = std::clamp(float2long(clamped, kNumControllerNames), 0L, long{kNumControllerNames - 1});
     std::strcpy(text, ccnames[index]);
     return text;

@@ -1,7 +1,5 @@
 #include "PresetRecords.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -84,11 +82,6 @@ std::optional<bool> checkRecord(std::span<const unsigned char> bytes, size_t siz
 }
 
 } // namespace
-
-float storedParameterValue(float value)
-{
-    return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
-}
 
 void writePresetRecord(presetfilestruct& record, uint32_t uniqueID, const presetstruct& preset)
 {

@@ -85,6 +85,3 @@ std::optional<PresetBankRecords> readBankRecord(std::span<const unsigned char> b
 // MIDI values come back as stored; setParameter sees to them.
 std::optional<MidiRecordValues> readMidiRecord(std::span<const unsigned char> bytes, uint32_t uniqueID, bool reversed,
                                                RecordCheck* check = nullptr);
-
-// A parameter value as the effect stores it.
-float storedParameterValue(float value);

@@ -5,7 +5,9 @@
 #include "AudioEffectX.h"
 #include "EditorHooks.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -119,3 +121,10 @@ long float2long(float v, long n);
 int paramContToLong(float v, int n);
 float paramLongToCont(int k, int n);
 float long2float(long k, long n);
+
+// A parameter value as the effect stores it: within 0..1, a NaN (which would
+// pass both comparisons of a clamp) as 0.
+inline float storedParameterValue(float value)
+{
+    return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+}

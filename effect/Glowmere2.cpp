@@ -548,11 +548,9 @@ bool isReserved(VstInt32 index)
 
 void Glowmere2::setParameter(VstInt32 index, float value)
 {
-    // A NaN would pass both comparisons of the clamp and reach the targets, the
-    // bank and the integer conversions; it counts as 0.
-    if (std::isnan(value))
-        value = 0.0f;
-    value = std::clamp(value, 0.0f, 1.0f);
+    // A NaN would otherwise reach the targets, the bank and the integer
+    // conversions.
+    value = storedParameterValue(value);
     const float sampleRate = static_cast<float>(effectSampleRate.load(kRelaxed));
     const double v = value;
 
