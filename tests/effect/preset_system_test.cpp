@@ -163,9 +163,11 @@ TEST_F(PresetSystemTest, RefusedChunksChangeNothing)
         const char* what;
         std::vector<unsigned char> chunk;
         VstInt32 size;
+        VstInt32 answer = -1;
     };
-    auto with = [&](size_t offset, uint32_t word) {
-        std::vector<unsigned char> chunk = valid;
+    auto with = [&](size_t offset, uint32_t word, std::vector<unsigned char> chunk = {}) {
+        if (chunk.empty())
+            chunk = valid;
         putWord(chunk, offset, word);
         return chunk;
     };
@@ -182,15 +184,14 @@ TEST_F(PresetSystemTest, RefusedChunksChangeNothing)
         {"empty", valid, 0},
         {"negative size", valid, -1},
         {"foreign unique ID", with(4, vstFourCC('X', 'X', 'X', 'X')), 4792},
-        {"marker 0", with(0, 0), 4792},
-        {"marker reversed", with(0, 0x00000001), 4792},
         {"count 34", with(8, 34), 4792},
         {"count 36", with(8, 36), 4792},
-        {"current preset 35", with(12, 35), 4792},
-        {"current preset all ones", with(12, 0xFFFFFFFF), 4792},
-        {"reversed, marker 0", reversedWith(0, 0), 4792},
         {"reversed, count 34", reversedWith(8, 0x22000000), 4792},
-        {"reversed, current preset 35", reversedWith(12, 0x23000000), 4792},
+        // A marker of another layout loads nothing, but is no error.
+        {"marker 0", with(0, 0), 4792, 0},
+        {"marker reversed", with(0, 0x00000001), 4792, 0},
+        {"reversed, marker 0", reversedWith(0, 0), 4792, 0},
+        {"marker 0 and count 34", with(8, 34, with(0, 0)), 4792, 0},
     };
 
     // Something other than the saved state, so that a half-done load would show.
@@ -198,17 +199,59 @@ TEST_F(PresetSystemTest, RefusedChunksChangeNothing)
     std::memset(target.getPresetBank(), 0x5A, kNumPresets * sizeof(presetstruct));
     target.setPresetNo(9);
     const std::vector<unsigned char> bankBefore = bankBytes(target);
+    const uint32_t bankChanges = target.getBankChanges();
     for (const Case& c : cases) {
         target.applied.clear();
         std::vector<unsigned char> chunk = c.chunk;
-        EXPECT_EQ(target.setChunk(chunk.data(), c.size, false), -1) << c.what;
+        EXPECT_EQ(target.setChunk(chunk.data(), c.size, false), c.answer) << c.what;
         EXPECT_EQ(bankBytes(target), bankBefore) << c.what;
+        EXPECT_EQ(target.getBankChanges(), bankChanges) << c.what;
         EXPECT_EQ(target.getPresetNo(), 9) << c.what;
         EXPECT_TRUE(target.applied.empty()) << c.what;
         EXPECT_EQ(chunk, c.chunk) << c.what;
     }
     EXPECT_EQ(target.setChunk(nullptr, 4792, false), -1);
     EXPECT_EQ(bankBytes(target), bankBefore);
+}
+
+TEST_F(PresetSystemTest, ACurrentPresetOutOfRangeLoadsOnlyTheBank)
+{
+    effect.setPresetNo(3);
+    const std::vector<unsigned char> valid = chunkOf(effect);
+    struct Case
+    {
+        const char* what;
+        uint32_t current;
+        bool reversed;
+    };
+    const Case cases[] = {
+        {"current preset 35", 35, false},
+        {"current preset all ones", 0xFFFFFFFF, false},
+        {"current preset 2^31", 0x80000000, false},
+        {"reversed, current preset 35", 35, true},
+        {"reversed, current preset all ones", 0xFFFFFFFF, true},
+    };
+    for (const Case& c : cases) {
+        PresetProbe target{FakeHost::callback};
+        std::memset(target.getPresetBank(), 0x5A, kNumPresets * sizeof(presetstruct));
+        target.setPresetNo(9);
+        target.applied.clear();
+        const uint32_t bankChanges = target.getBankChanges();
+        std::vector<unsigned char> chunk = valid;
+        putWord(chunk, 12, c.current);
+        if (c.reversed)
+            chunk = otherByteOrder(chunk);
+        const std::vector<unsigned char> given = chunk;
+
+        EXPECT_EQ(target.setChunk(chunk.data(), static_cast<VstInt32>(chunk.size()), false), 0) << c.what;
+        EXPECT_EQ(bankBytes(target), bankBytes(effect)) << c.what;
+        EXPECT_EQ(target.getBankChanges(), bankChanges + 1) << c.what;
+        EXPECT_EQ(target.getPresetNo(), 9) << c.what;
+        EXPECT_TRUE(target.applied.empty()) << c.what << ": no value is applied";
+        EXPECT_EQ(chunk, given) << c.what;
+        const std::vector<unsigned char> after = chunkOf(target);
+        EXPECT_EQ(wordAt(after, 12), 9u) << c.what;
+    }
 }
 
 TEST_F(PresetSystemTest, TheBufferGetChunkGaveCanComeBack)
