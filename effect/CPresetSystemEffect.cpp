@@ -194,10 +194,14 @@ VstInt32 CPresetSystemEffect::setChunk(void* data, VstInt32 byteSize, bool)
     std::memmove(chunk, data, kChunkSize);
     std::memcpy(chunk, header, sizeof header);
     auto* records = reinterpret_cast<presetstruct*>(chunk + kChunkHeaderSize);
-    if (reversed)
-        for (int p = 0; p < kNumPresets; ++p)
-            for (float& value : records[p].values)
+    // A damaged project's values are stored as setParameter would store them,
+    // so that they do not travel on through every later save.
+    for (int p = 0; p < kNumPresets; ++p)
+        for (float& value : records[p].values) {
+            if (reversed)
                 mySwapBytes(&value);
+            value = storedParameterValue(value);
+        }
     copyBankFrom(records);
     bankChanges.fetch_add(1, std::memory_order_relaxed);
     // A current preset out of range names nothing to select: the bank is

@@ -1,18 +1,21 @@
 // Chunks of any content from the host: a refused one (-1), or one of another
 // layout, changes nothing; one whose current preset is out of range replaces
 // the bank and nothing else; an accepted one leaves a current preset in range
-// and parameters the effect could have set itself; the chunk the effect then
-// gives back is taken again unchanged.
+// and parameters the effect could have set itself. Whatever was loaded holds
+// only values the effect could have stored itself, and the chunk the effect
+// then gives back is taken again unchanged.
 #include "record_fuzz.h"
 
 namespace {
 
-// The header as the chunk's writer meant it: its marker and current preset,
-// when the unique ID is the effect's in either byte order.
+// The header words as the chunk's writer meant them, when the unique ID is the
+// effect's in either byte order.
 struct Header
 {
     bool ours = false;
+    bool reversed = false;
     uint32_t marker = 0;
+    uint32_t count = 0;
     uint32_t current = 0;
 };
 
@@ -30,7 +33,7 @@ Header headerOf(const std::vector<unsigned char>& chunk, uint32_t uniqueID)
     };
     for (bool reversed : {false, true})
         if (word(4, reversed) == uniqueID) {
-            h = {true, word(0, reversed), word(12, reversed)};
+            h = {true, reversed, word(0, reversed), word(8, reversed), word(12, reversed)};
             break;
         }
     return h;
@@ -52,6 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Header header = headerOf(chunk, static_cast<uint32_t>(fx.getUniqueID()));
     if (result != 0) {
         require(result == -1);
+        // Refused only for its size, a foreign unique ID or a count of ours gone wrong.
+        require(size != kChunkSize || !header.ours ||
+                (header.marker == kChunkMarker && header.count != static_cast<uint32_t>(kNumPresets)));
         require(stateOf(fx) == before);
         return 0;
     }
@@ -61,10 +67,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     const EffectState after = stateOf(fx);
-    // The records as given (the names byte for byte), now in the bank.
-    for (int p = 0; p < kNumPresets; ++p)
-        require(std::memcmp(fx.getPresetBank()[p].name, chunk.data() + kChunkHeaderSize + p * sizeof(presetstruct),
-                            kPresetNameLen) == 0);
+    requireStoredValues(fx);
+    // The records as given, now in the bank: the names byte for byte, the
+    // values as setParameter stores them.
+    for (int p = 0; p < kNumPresets; ++p) {
+        const unsigned char* record = chunk.data() + kChunkHeaderSize + p * sizeof(presetstruct);
+        require(std::memcmp(fx.getPresetBank()[p].name, record, kPresetNameLen) == 0);
+        for (int i = 0; i < kNumPresetValues; ++i) {
+            float given;
+            std::memcpy(&given, record + kPresetNameLen + 4 * i, 4);
+            if (header.reversed)
+                mySwapBytes(&given);
+            require(fx.presetValue(p, i) == storedParameterValue(given));
+        }
+    }
     if (header.current >= static_cast<uint32_t>(kNumPresets)) {
         require(fx.getPresetNo() == presetBefore);
         require(after.parameters == before.parameters);

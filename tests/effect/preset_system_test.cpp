@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,59 @@ TEST_F(PresetSystemTest, ACurrentPresetOutOfRangeLoadsOnlyTheBank)
         const std::vector<unsigned char> after = chunkOf(target);
         EXPECT_EQ(wordAt(after, 12), 9u) << c.what;
     }
+}
+
+TEST_F(PresetSystemTest, ChunkValuesAreStoredAsSetParameterStoresThem)
+{
+    struct Case
+    {
+        float given;
+        float stored;
+    };
+    const Case cases[] = {
+        {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+        {-std::numeric_limits<float>::quiet_NaN(), 0.0f},
+        {-0.5f, 0.0f},
+        {1.5f, 1.0f},
+        {std::numeric_limits<float>::infinity(), 1.0f},
+        {-std::numeric_limits<float>::infinity(), 0.0f},
+        {0.375f, 0.375f},
+    };
+    // A value of the current preset, applied when the chunk loads, and one of
+    // another preset, applied only when that preset is chosen.
+    constexpr int kCurrent = 12, kCurrentIndex = 7, kOther = 30, kOtherIndex = 0;
+    auto valueOffset = [](int preset, int index) {
+        return kChunkHeaderSize + preset * sizeof(presetstruct) + kPresetNameLen + 4 * index;
+    };
+    effect.setPresetNo(kCurrent);
+    const std::vector<unsigned char> valid = chunkOf(effect);
+    for (bool reversed : {false, true})
+        for (const Case& c : cases) {
+            std::vector<unsigned char> chunk = valid;
+            std::memcpy(chunk.data() + valueOffset(kCurrent, kCurrentIndex), &c.given, 4);
+            std::memcpy(chunk.data() + valueOffset(kOther, kOtherIndex), &c.given, 4);
+            if (reversed)
+                chunk = otherByteOrder(chunk);
+            const std::string what = std::to_string(c.given) + (reversed ? ", reversed" : "");
+
+            PresetProbe target{FakeHost::callback};
+            EXPECT_EQ(target.setChunk(chunk.data(), static_cast<VstInt32>(chunk.size()), false), 0) << what;
+            EXPECT_EQ(target.getPresetBank()[kOther].values[kOtherIndex], c.stored) << what;
+            ASSERT_EQ(target.applied.size(), 28u) << what;
+            EXPECT_EQ(target.applied[kCurrentIndex].value, c.stored) << what;
+            EXPECT_EQ(target.getPresetBank()[kCurrent].values[kCurrentIndex], c.stored) << what;
+
+            // What the next save hands the host.
+            const std::vector<unsigned char> saved = chunkOf(target);
+            float value;
+            std::memcpy(&value, saved.data() + valueOffset(kOther, kOtherIndex), 4);
+            EXPECT_EQ(value, c.stored) << what;
+            // Everything else as the host gave it.
+            std::vector<unsigned char> expected = valid;
+            std::memcpy(expected.data() + valueOffset(kCurrent, kCurrentIndex), &c.stored, 4);
+            std::memcpy(expected.data() + valueOffset(kOther, kOtherIndex), &c.stored, 4);
+            EXPECT_EQ(saved, expected) << what;
+        }
 }
 
 TEST_F(PresetSystemTest, TheBufferGetChunkGaveCanComeBack)
