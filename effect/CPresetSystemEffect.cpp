@@ -168,7 +168,8 @@ VstInt32 CPresetSystemEffect::setChunk(void* data, VstInt32 byteSize, bool)
         return -1;
 
     // Everything is checked on the host's bytes before anything is copied, so a
-    // refused chunk leaves the bank, the current preset and the values alone.
+    // chunk that loads nothing leaves the bank, the current preset and the
+    // values alone.
     uint32_t header[kHeaderWords];
     std::memcpy(header, data, sizeof header);
     const uint32_t id = static_cast<uint32_t>(getUniqueID());
@@ -181,8 +182,11 @@ VstInt32 CPresetSystemEffect::setChunk(void* data, VstInt32 byteSize, bool)
             if (w != kWordUniqueID)
                 mySwapBytes(&header[w]);
     }
-    if (header[kWordMarker] != kChunkMarker || header[kWordCount] != kNumPresets ||
-        header[kWordCurrent] >= static_cast<uint32_t>(kNumPresets))
+    // A marker of another layout: nothing here can be read, but the host is
+    // not told of an error either.
+    if (header[kWordMarker] != kChunkMarker)
+        return 0;
+    if (header[kWordCount] != kNumPresets)
         return -1;
 
     // The host may hand back the very buffer getChunk gave it.
@@ -190,12 +194,20 @@ VstInt32 CPresetSystemEffect::setChunk(void* data, VstInt32 byteSize, bool)
     std::memmove(chunk, data, kChunkSize);
     std::memcpy(chunk, header, sizeof header);
     auto* records = reinterpret_cast<presetstruct*>(chunk + kChunkHeaderSize);
-    if (reversed)
-        for (int p = 0; p < kNumPresets; ++p)
-            for (float& value : records[p].values)
+    // A damaged project's values are stored as setParameter would store them,
+    // so that they do not travel on through every later save.
+    for (int p = 0; p < kNumPresets; ++p)
+        for (float& value : records[p].values) {
+            if (reversed)
                 mySwapBytes(&value);
+            value = storedParameterValue(value);
+        }
     copyBankFrom(records);
     bankChanges.fetch_add(1, std::memory_order_relaxed);
+    // A current preset out of range names nothing to select: the bank is
+    // taken, the current preset and the parameters stay as they are.
+    if (header[kWordCurrent] >= static_cast<uint32_t>(kNumPresets))
+        return 0;
     setPresetNo(header[kWordCurrent]);
     return 0;
 }

@@ -525,6 +525,8 @@ TEST_F(ChainTest, ThreadsAutomationWhileProcessing)
 {
     auto effect = makeEffect(worstCase());
     std::atomic<bool> stop{false};
+    std::atomic<long> blocksDone{0};
+    long nonFiniteSamples = 0; // the audio thread's, read after it ended
     std::thread audio([&] {
         StereoBlock<float> f(128);
         StereoBlock<double> d(128);
@@ -532,25 +534,55 @@ TEST_F(ChainTest, ThreadsAutomationWhileProcessing)
             f.inL[i] = f.inR[i] = static_cast<float>(testSignal(i, 0));
             d.inL[i] = d.inR[i] = testSignal(i, 1);
         }
+        auto countNonFinite = [&](const auto& block) {
+            for (size_t i = 0; i < block.outL.size(); ++i)
+                nonFiniteSamples += !std::isfinite(block.outL[i]) + !std::isfinite(block.outR[i]);
+        };
         long blocks = 0;
         while (!stop.load() || blocks < 50) {
-            if (blocks++ % 2)
+            if (blocks++ % 2) {
                 f.run(*effect);
-            else
+                countNonFinite(f);
+            } else {
                 d.run(*effect);
+                countNonFinite(d);
+            }
+            blocksDone.store(blocks, std::memory_order_relaxed);
         }
     });
+    // Automation starts once audio runs, so that the two meet.
+    while (blocksDone.load(std::memory_order_relaxed) == 0)
+        std::this_thread::yield();
     std::mt19937 random(7);
     std::uniform_int_distribution<int> index(0, 32);
     std::uniform_real_distribution<float> value(0.0f, 1.0f);
+    // The last value each index was given (NaN: never set).
+    std::vector<float> lastSet(33, std::numeric_limits<float>::quiet_NaN());
     // The editor's own reads of the meters and the parameter texts, too.
     char text[64];
     for (int i = 0; i < 3000; ++i) {
-        effect->setParameter(index(random), value(random));
+        const int k = index(random);
+        lastSet[k] = value(random);
+        effect->setParameter(k, lastSet[k]);
         effect->getParameterDisplay(i % 16, text);
         readMeterHistory(effect->getMeterHistory());
     }
     stop = true;
     audio.join();
     EXPECT_TRUE(effect->isComplete());
+    EXPECT_GE(blocksDone.load(), 50);
+    EXPECT_EQ(nonFiniteSamples, 0);
+    // Each value arrived whole: the last one set is the one kept (28 to 30
+    // keep nothing), in the effect and in the current preset.
+    for (int k = 0; k < 33; ++k) {
+        const float v = effect->getParameter(k);
+        EXPECT_TRUE(v >= 0.0f && v <= 1.0f) << k;
+        if (std::isnan(lastSet[k]))
+            continue;
+        const bool noParameter = k >= kNumPresetValues && k <= 30;
+        EXPECT_EQ(v, noParameter ? 0.0f : lastSet[k]) << k;
+        if (k < kNumPresetValues) {
+            EXPECT_EQ(effect->presetValue(0, k), lastSet[k]) << k;
+        }
+    }
 }

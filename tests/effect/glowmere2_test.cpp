@@ -25,16 +25,40 @@ void recordingEditor(Glowmere2& effect)
     FakeEditor::make(effect);
 }
 
-// A host's audio thread: silent blocks of 64 frames until stop is set.
-std::thread processUntil(Glowmere2& effect, const std::atomic<bool>& stop)
+// What a host's audio thread did: read by the test after the thread ended.
+struct HostAudio
 {
-    return std::thread([&effect, &stop] {
-        float in[64] = {}, outL[64], outR[64];
+    std::atomic<long> blocks{0};
+    long nonFiniteSamples = 0;
+};
+
+constexpr long kMinAudioBlocks = 20;
+
+// A host's audio thread: blocks of 64 frames of a loud tone, until stop is set
+// and at least kMinAudioBlocks have gone through.
+std::thread processUntil(Glowmere2& effect, const std::atomic<bool>& stop, HostAudio& done)
+{
+    return std::thread([&effect, &stop, &done] {
+        float in[64], outL[64], outR[64];
+        for (int i = 0; i < 64; ++i)
+            in[i] = 0.9f * std::sin(0.3f * static_cast<float>(i));
         float* ins[2] = {in, in};
         float* outs[2] = {outL, outR};
-        while (!stop.load())
+        long blocks = 0;
+        while (!stop.load() || blocks < kMinAudioBlocks) {
             effect.processReplacing(ins, outs, 64);
+            for (int i = 0; i < 64; ++i)
+                done.nonFiniteSamples += !std::isfinite(outL[i]) + !std::isfinite(outR[i]);
+            done.blocks.store(++blocks, std::memory_order_relaxed);
+        }
     });
+}
+
+// Until the audio thread has processed a block, so that what follows meets it.
+void awaitFirstBlock(const HostAudio& audio)
+{
+    while (audio.blocks.load(std::memory_order_relaxed) == 0)
+        std::this_thread::yield();
 }
 
 class Glowmere2Test : public ::testing::Test
@@ -280,19 +304,34 @@ TEST_F(Glowmere2Test, ThreadsAudioAndMainThreadRequestsMeetOnlyInTheLock)
     auto effect = make();
     host.record = false;
     std::atomic<bool> stop{false};
-    std::thread audio = processUntil(*effect, stop);
+    HostAudio done;
+    std::thread audio = processUntil(*effect, stop, done);
+    awaitFirstBlock(done);
     VstSpeakerArrangement mono{}, stereo{};
     mono.numChannels = 1;
     stereo.numChannels = 2;
-    for (int i = 0; i < 200; ++i) {
+    constexpr int kRequests = 200;
+    int supportedLayouts = 0;
+    float lastSet[kNumPresetValues] = {};
+    for (int i = 0; i < kRequests; ++i) {
         effect->suspend();
         effect->resume();
-        effect->setSpeakerArrangement(i % 2 ? &mono : &stereo, &stereo);
-        effect->setParameter(i % 28, 0.5f);
+        supportedLayouts += effect->setSpeakerArrangement(i % 2 ? &mono : &stereo, &stereo);
+        lastSet[i % kNumPresetValues] = static_cast<float>(i % 5) * 0.25f;
+        effect->setParameter(i % kNumPresetValues, lastSet[i % kNumPresetValues]);
     }
     stop = true;
     audio.join();
     EXPECT_TRUE(effect->isComplete());
+    EXPECT_GE(done.blocks.load(), kMinAudioBlocks);
+    EXPECT_EQ(done.nonFiniteSamples, 0);
+    EXPECT_EQ(supportedLayouts, kRequests);
+    // Every request arrived whole: each parameter holds the last value set,
+    // in the effect and in the current preset.
+    for (int i = 0; i < kNumPresetValues; ++i) {
+        EXPECT_EQ(effect->getParameter(i), lastSet[i]) << i;
+        EXPECT_EQ(effect->presetValue(0, i), lastSet[i]) << i;
+    }
 }
 
 TEST_F(Glowmere2Test, ThreadsAutomationMeetsPresetChangesChunksAndRateChanges)
@@ -305,7 +344,9 @@ TEST_F(Glowmere2Test, ThreadsAutomationMeetsPresetChangesChunksAndRateChanges)
     auto effect = make(Glowmere2Parts{});
     host.record = false;
     std::atomic<bool> stop{false};
-    std::thread audio = processUntil(*effect, stop);
+    HostAudio done;
+    std::thread audio = processUntil(*effect, stop, done);
+    awaitFirstBlock(done);
     std::thread automation([&] {
         for (int i = 0; !stop.load(); ++i)
             effect->setParameter(i % 28, (i % 3) * 0.25f);
@@ -325,6 +366,8 @@ TEST_F(Glowmere2Test, ThreadsAutomationMeetsPresetChangesChunksAndRateChanges)
     stop = true;
     automation.join();
     audio.join();
+    EXPECT_GE(done.blocks.load(), kMinAudioBlocks);
+    EXPECT_EQ(done.nonFiniteSamples, 0);
     for (int p = 0; p < kNumPresets; ++p)
         for (int v = 0; v < kNumPresetValues; ++v) {
             const float value = effect->presetValue(p, v);

@@ -148,13 +148,25 @@ TEST_F(PluginFileTest, ChunkThroughTheInterface)
     EXPECT_EQ(host.setChunk(bad.data(), VstIntPtr{1} << 40), -1);
     EXPECT_EQ(host.setChunk(bad.data(), -4792), -1);
     EXPECT_EQ(host.setChunk(nullptr, 4792), -1);
-    struct Case { size_t offset; uint32_t word; };
-    for (const Case& c : {Case{0, 0}, Case{4, 0x12345678}, Case{8, 34}, Case{12, 35}}) {
+    struct Case { size_t offset; uint32_t word; VstIntPtr answer; };
+    for (const Case& c : {Case{0, 0, 0}, Case{4, 0x12345678, -1}, Case{8, 34, -1}}) {
         bad = saved;
         std::memcpy(bad.data() + c.offset, &c.word, 4);
-        EXPECT_EQ(host.setChunk(bad.data(), 4792), -1) << c.offset;
+        EXPECT_EQ(host.setChunk(bad.data(), 4792), c.answer) << c.offset;
         EXPECT_EQ(chunk(), changed) << c.offset;
+        EXPECT_EQ(host.getParameter(3), 0.75f) << c.offset;
     }
+
+    // A current preset out of range: the bank is taken, the current preset and
+    // the parameters stay.
+    bad = saved;
+    const uint32_t current = 35;
+    std::memcpy(bad.data() + 12, &current, 4);
+    EXPECT_EQ(host.setChunk(bad.data(), 4792), 0);
+    EXPECT_EQ(chunk(), saved);
+    EXPECT_EQ(host.getParameter(3), 0.75f);
+    EXPECT_EQ(host.setChunk(changed.data(), 4792), 0);
+    EXPECT_EQ(chunk(), changed);
 
     // The host hands back the very buffer it was given.
     void* data = nullptr;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -163,9 +164,11 @@ TEST_F(PresetSystemTest, RefusedChunksChangeNothing)
         const char* what;
         std::vector<unsigned char> chunk;
         VstInt32 size;
+        VstInt32 answer = -1;
     };
-    auto with = [&](size_t offset, uint32_t word) {
-        std::vector<unsigned char> chunk = valid;
+    auto with = [&](size_t offset, uint32_t word, std::vector<unsigned char> chunk = {}) {
+        if (chunk.empty())
+            chunk = valid;
         putWord(chunk, offset, word);
         return chunk;
     };
@@ -182,15 +185,14 @@ TEST_F(PresetSystemTest, RefusedChunksChangeNothing)
         {"empty", valid, 0},
         {"negative size", valid, -1},
         {"foreign unique ID", with(4, vstFourCC('X', 'X', 'X', 'X')), 4792},
-        {"marker 0", with(0, 0), 4792},
-        {"marker reversed", with(0, 0x00000001), 4792},
         {"count 34", with(8, 34), 4792},
         {"count 36", with(8, 36), 4792},
-        {"current preset 35", with(12, 35), 4792},
-        {"current preset all ones", with(12, 0xFFFFFFFF), 4792},
-        {"reversed, marker 0", reversedWith(0, 0), 4792},
         {"reversed, count 34", reversedWith(8, 0x22000000), 4792},
-        {"reversed, current preset 35", reversedWith(12, 0x23000000), 4792},
+        // A marker of another layout loads nothing, but is no error.
+        {"marker 0", with(0, 0), 4792, 0},
+        {"marker reversed", with(0, 0x00000001), 4792, 0},
+        {"reversed, marker 0", reversedWith(0, 0), 4792, 0},
+        {"marker 0 and count 34", with(8, 34, with(0, 0)), 4792, 0},
     };
 
     // Something other than the saved state, so that a half-done load would show.
@@ -198,17 +200,112 @@ TEST_F(PresetSystemTest, RefusedChunksChangeNothing)
     std::memset(target.getPresetBank(), 0x5A, kNumPresets * sizeof(presetstruct));
     target.setPresetNo(9);
     const std::vector<unsigned char> bankBefore = bankBytes(target);
+    const uint32_t bankChanges = target.getBankChanges();
     for (const Case& c : cases) {
         target.applied.clear();
         std::vector<unsigned char> chunk = c.chunk;
-        EXPECT_EQ(target.setChunk(chunk.data(), c.size, false), -1) << c.what;
+        EXPECT_EQ(target.setChunk(chunk.data(), c.size, false), c.answer) << c.what;
         EXPECT_EQ(bankBytes(target), bankBefore) << c.what;
+        EXPECT_EQ(target.getBankChanges(), bankChanges) << c.what;
         EXPECT_EQ(target.getPresetNo(), 9) << c.what;
         EXPECT_TRUE(target.applied.empty()) << c.what;
         EXPECT_EQ(chunk, c.chunk) << c.what;
     }
     EXPECT_EQ(target.setChunk(nullptr, 4792, false), -1);
     EXPECT_EQ(bankBytes(target), bankBefore);
+}
+
+TEST_F(PresetSystemTest, ACurrentPresetOutOfRangeLoadsOnlyTheBank)
+{
+    effect.setPresetNo(3);
+    const std::vector<unsigned char> valid = chunkOf(effect);
+    struct Case
+    {
+        const char* what;
+        uint32_t current;
+        bool reversed;
+    };
+    const Case cases[] = {
+        {"current preset 35", 35, false},
+        {"current preset all ones", 0xFFFFFFFF, false},
+        {"current preset 2^31", 0x80000000, false},
+        {"reversed, current preset 35", 35, true},
+        {"reversed, current preset all ones", 0xFFFFFFFF, true},
+    };
+    for (const Case& c : cases) {
+        PresetProbe target{FakeHost::callback};
+        std::memset(target.getPresetBank(), 0x5A, kNumPresets * sizeof(presetstruct));
+        target.setPresetNo(9);
+        target.applied.clear();
+        const uint32_t bankChanges = target.getBankChanges();
+        std::vector<unsigned char> chunk = valid;
+        putWord(chunk, 12, c.current);
+        if (c.reversed)
+            chunk = otherByteOrder(chunk);
+        const std::vector<unsigned char> given = chunk;
+
+        EXPECT_EQ(target.setChunk(chunk.data(), static_cast<VstInt32>(chunk.size()), false), 0) << c.what;
+        EXPECT_EQ(bankBytes(target), bankBytes(effect)) << c.what;
+        EXPECT_EQ(target.getBankChanges(), bankChanges + 1) << c.what;
+        EXPECT_EQ(target.getPresetNo(), 9) << c.what;
+        EXPECT_TRUE(target.applied.empty()) << c.what << ": no value is applied";
+        EXPECT_EQ(chunk, given) << c.what;
+        const std::vector<unsigned char> after = chunkOf(target);
+        EXPECT_EQ(wordAt(after, 12), 9u) << c.what;
+    }
+}
+
+TEST_F(PresetSystemTest, ChunkValuesAreStoredAsSetParameterStoresThem)
+{
+    struct Case
+    {
+        float given;
+        float stored;
+    };
+    const Case cases[] = {
+        {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+        {-std::numeric_limits<float>::quiet_NaN(), 0.0f},
+        {-0.5f, 0.0f},
+        {1.5f, 1.0f},
+        {std::numeric_limits<float>::infinity(), 1.0f},
+        {-std::numeric_limits<float>::infinity(), 0.0f},
+        {0.375f, 0.375f},
+    };
+    // A value of the current preset, applied when the chunk loads, and one of
+    // another preset, applied only when that preset is chosen.
+    constexpr int kCurrent = 12, kCurrentIndex = 7, kOther = 30, kOtherIndex = 0;
+    auto valueOffset = [](int preset, int index) {
+        return kChunkHeaderSize + preset * sizeof(presetstruct) + kPresetNameLen + 4 * index;
+    };
+    effect.setPresetNo(kCurrent);
+    const std::vector<unsigned char> valid = chunkOf(effect);
+    for (bool reversed : {false, true})
+        for (const Case& c : cases) {
+            std::vector<unsigned char> chunk = valid;
+            std::memcpy(chunk.data() + valueOffset(kCurrent, kCurrentIndex), &c.given, 4);
+            std::memcpy(chunk.data() + valueOffset(kOther, kOtherIndex), &c.given, 4);
+            if (reversed)
+                chunk = otherByteOrder(chunk);
+            const std::string what = std::to_string(c.given) + (reversed ? ", reversed" : "");
+
+            PresetProbe target{FakeHost::callback};
+            EXPECT_EQ(target.setChunk(chunk.data(), static_cast<VstInt32>(chunk.size()), false), 0) << what;
+            EXPECT_EQ(target.getPresetBank()[kOther].values[kOtherIndex], c.stored) << what;
+            ASSERT_EQ(target.applied.size(), 28u) << what;
+            EXPECT_EQ(target.applied[kCurrentIndex].value, c.stored) << what;
+            EXPECT_EQ(target.getPresetBank()[kCurrent].values[kCurrentIndex], c.stored) << what;
+
+            // What the next save hands the host.
+            const std::vector<unsigned char> saved = chunkOf(target);
+            float value;
+            std::memcpy(&value, saved.data() + valueOffset(kOther, kOtherIndex), 4);
+            EXPECT_EQ(value, c.stored) << what;
+            // Everything else as the host gave it.
+            std::vector<unsigned char> expected = valid;
+            std::memcpy(expected.data() + valueOffset(kCurrent, kCurrentIndex), &c.stored, 4);
+            std::memcpy(expected.data() + valueOffset(kOther, kOtherIndex), &c.stored, 4);
+            EXPECT_EQ(saved, expected) << what;
+        }
 }
 
 TEST_F(PresetSystemTest, TheBufferGetChunkGaveCanComeBack)
