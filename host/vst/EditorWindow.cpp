@@ -123,7 +123,9 @@ void EditorWindow::run(double seconds, double idleHz)
     const double end = start + seconds;
     // Idle times are counted from the start, so that they do not drift.
     long long idles = 0;
-    while (!closeWanted) {
+    // A server that is gone leaves the display readable for ever: waiting
+    // returns at once and every turn finds nothing, so the loop must end.
+    while (!closeWanted && !displayLost()) {
         const double at = now();
         if (seconds > 0.0 && at >= end)
             break;
@@ -159,14 +161,26 @@ void EditorWindow::sync()
     std::free(xcb_get_input_focus_reply(captureConnection, xcb_get_input_focus(captureConnection), nullptr));
 }
 
-int EditorWindow::xErrors() const
+void EditorWindow::drainCapture() const
 {
-    // Errors of the capture connection arrive as events; count what came.
+    // Errors of the capture connection arrive as events. Reading is also
+    // what finds a connection the server has closed.
     while (xcb_generic_event_t* event = xcb_poll_for_event(captureConnection)) {
         if (event->response_type == 0)
             ++captureErrors;
         std::free(event);
     }
+}
+
+bool EditorWindow::displayLost() const
+{
+    drainCapture();
+    return screen->ConnectionLost() || xcb_connection_has_error(captureConnection) != 0;
+}
+
+int EditorWindow::xErrors() const
+{
+    drainCapture();
     return screen->ErrorCount() + captureErrors;
 }
 
