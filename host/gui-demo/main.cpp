@@ -142,7 +142,8 @@ bool writeScreenshot(xcb_connection_t* connection, xcb_window_t window, CFrame* 
         shown->sync();
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     std::string error;
-    const RgbImage image = CaptureWindow(connection, window, static_cast<int>(kWidth), static_cast<int>(kHeight), &error);
+    const RgbImage image =
+        CaptureWindow(connection, window, static_cast<int>(kWidth), static_cast<int>(kHeight), &error);
     if (image.empty() || !image.writePng(path, &error)) {
         std::fprintf(stderr, "gui-demo: no screenshot: %s\n", error.c_str());
         return false;

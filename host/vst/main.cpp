@@ -126,8 +126,8 @@ int showEditor(VstHost& host, const Options& options)
     tone.start();
     window->run(*options.editorSeconds, options.idleHz);
     int result = 0;
-    // The editor is still closed, the audio stopped and the effect closed
-    // below: only the window's side of the display is beyond reach.
+    // A display that went away still gets the editor closed, the audio
+    // stopped and the effect closed below; only the screenshot is beyond reach.
     const bool lost = window->displayLost();
     if (lost) {
         std::fprintf(stderr, "vst-host: the X display went away\n");
