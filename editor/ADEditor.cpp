@@ -190,6 +190,12 @@ bool ADEditor::open(void* parentWindow)
     CRect frameRect(editorRect->left, editorRect->top, editorRect->left + background->getWidth(),
                     editorRect->top + background->getHeight());
     frame = new MyFrame(frameRect, parentWindow, this);
+    if (!frame->getPlatformFrame()) {
+        // The parent is no window on the display (never was, or is gone):
+        // nothing would be shown, so nothing stays open and the host hears no.
+        close();
+        return false;
+    }
     frame->setBackground(background);
     setKnobMode(kLinearKnobMode);
 

@@ -3,6 +3,8 @@
 //
 //   qeb-gui-demo                 open a window (close it to quit)
 //   qeb-gui-demo --frames N      quit by itself after N idle ticks
+//   qeb-gui-demo --frames N --screenshot FILE
+//                                and write what the window shows then to FILE
 //   qeb-gui-demo --png FILE      draw offscreen into FILE instead
 #include <CPSKickButton.h>
 #include <CPSOnOffButton.h>
@@ -17,6 +19,7 @@
 #include <resources.h>
 
 #include <RunLoop.h>
+#include <WindowCapture.h>
 
 #include <xcb/xcb.h>
 
@@ -131,7 +134,24 @@ xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
     return atom;
 }
 
-int runWindow(long frames)
+// Waits until both connections' requests are carried out, then reads the
+// window back from the server.
+bool writeScreenshot(xcb_connection_t* connection, xcb_window_t window, CFrame* frame, const char* path)
+{
+    if (auto* shown = dynamic_cast<X11PlatformFrame*>(frame->getPlatformFrame()))
+        shown->sync();
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    std::string error;
+    const RgbImage image =
+        CaptureWindow(connection, window, static_cast<int>(kWidth), static_cast<int>(kHeight), &error);
+    if (image.empty() || !image.writePng(path, &error)) {
+        std::fprintf(stderr, "gui-demo: no screenshot: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+int runWindow(long frames, const char* screenshot)
 {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection)) {
@@ -157,6 +177,12 @@ int runWindow(long frames)
     Printer printer;
     auto* frame = new MyFrame(CRect(0, 0, kWidth, kHeight), reinterpret_cast<void*>(static_cast<uintptr_t>(window)),
                               nullptr);
+    if (!frame->getPlatformFrame()) {
+        std::fprintf(stderr, "gui-demo: the controls cannot be shown in the window\n");
+        frame->close();
+        xcb_disconnect(connection);
+        return 1;
+    }
     populate(frame, &printer);
 
     bool running = true;
@@ -178,11 +204,12 @@ int runWindow(long frames)
         frame->paintDamage();
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
+    const bool shot = !screenshot || (running && writeScreenshot(connection, window, frame, screenshot));
     frame->close();
     xcb_destroy_window(connection, window);
     xcb_flush(connection);
     xcb_disconnect(connection);
-    return 0;
+    return shot ? 0 : 1;
 }
 
 } // namespace
@@ -191,6 +218,7 @@ int main(int argc, char** argv)
 {
     registerArt();
     long frames = -1;
+    const char* screenshot = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--png") && i + 1 < argc)
             return renderPng(argv[i + 1]);
@@ -198,8 +226,13 @@ int main(int argc, char** argv)
             frames = std::strtol(argv[++i], nullptr, 10);
             continue;
         }
-        std::fprintf(stderr, "usage: qeb-gui-demo [--frames N] | --png FILE\n");
+        // A screenshot is taken at the end of a counted run only.
+        if (!std::strcmp(argv[i], "--screenshot") && i + 1 < argc && frames >= 0) {
+            screenshot = argv[++i];
+            continue;
+        }
+        std::fprintf(stderr, "usage: qeb-gui-demo [--frames N [--screenshot FILE]] | --png FILE\n");
         return 2;
     }
-    return runWindow(frames);
+    return runWindow(frames, screenshot);
 }

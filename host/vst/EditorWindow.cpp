@@ -1,39 +1,15 @@
 #include "EditorWindow.h"
 
-#include "XcbVisual.h"
+#include "WindowCapture.h"
 
 #include <poll.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 
-namespace {
-
-// One colour channel of a pixel value, scaled to 8 bits.
-std::uint32_t Channel8(std::uint32_t pixel, std::uint32_t mask)
-{
-    if (mask == 0)
-        return 0;
-    const int shift = std::countr_zero(mask);
-    const std::uint32_t top = mask >> shift;
-    return (((pixel & mask) >> shift) * 255 + top / 2) / top;
-}
-
-std::uint32_t ReadWord(const std::uint8_t* at, int bytes, bool mostSignificantFirst)
-{
-    std::uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i) {
-        const int shift = mostSignificantFirst ? (bytes - 1 - i) * 8 : i * 8;
-        value |= static_cast<std::uint32_t>(at[i]) << shift;
-    }
-    return value;
-}
-
-} // namespace
 
 std::unique_ptr<EditorWindow> EditorWindow::open(VstHost& host, const std::string& title, std::string* error,
                                                  Failure* why)
@@ -123,7 +99,9 @@ void EditorWindow::run(double seconds, double idleHz)
     const double end = start + seconds;
     // Idle times are counted from the start, so that they do not drift.
     long long idles = 0;
-    while (!closeWanted) {
+    // A server that is gone leaves the display readable for ever: waiting
+    // returns at once and every turn finds nothing, so the loop must end.
+    while (!closeWanted && !displayLost()) {
         const double at = now();
         if (seconds > 0.0 && at >= end)
             break;
@@ -159,71 +137,30 @@ void EditorWindow::sync()
     std::free(xcb_get_input_focus_reply(captureConnection, xcb_get_input_focus(captureConnection), nullptr));
 }
 
-int EditorWindow::xErrors() const
+void EditorWindow::drainCapture() const
 {
-    // Errors of the capture connection arrive as events; count what came.
+    // Errors of the capture connection arrive as events. Reading is also
+    // what finds a connection the server has closed.
     while (xcb_generic_event_t* event = xcb_poll_for_event(captureConnection)) {
         if (event->response_type == 0)
             ++captureErrors;
         std::free(event);
     }
+}
+
+bool EditorWindow::displayLost() const
+{
+    drainCapture();
+    return screen->ConnectionLost() || xcb_connection_has_error(captureConnection) != 0;
+}
+
+int EditorWindow::xErrors() const
+{
+    drainCapture();
     return screen->ErrorCount() + captureErrors;
 }
 
 RgbImage EditorWindow::capture(std::string* error) const
 {
-    RgbImage image;
-    auto fail = [&](const std::string& text) {
-        if (error)
-            *error = text;
-        return RgbImage {};
-    };
-    xcb_generic_error_t* failure = nullptr;
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(
-        captureConnection,
-        xcb_get_image(captureConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, window(), 0, 0, static_cast<std::uint16_t>(width()),
-                      static_cast<std::uint16_t>(height()), ~0u),
-        &failure);
-    if (!reply) {
-        const int code = failure ? failure->error_code : 0;
-        std::free(failure);
-        return fail("the window's pixels cannot be read (X error " + std::to_string(code) +
-                    "; is the window wholly on the screen?)");
-    }
-    const xcb_setup_t* setup = xcb_get_setup(captureConnection);
-    int bitsPerPixel = 0;
-    int pad = 32;
-    for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem; xcb_format_next(&formats))
-        if (formats.data->depth == reply->depth) {
-            bitsPerPixel = formats.data->bits_per_pixel;
-            pad = std::max<int>(formats.data->scanline_pad, 8);
-        }
-    const xcb_visualtype_t* visual = nullptr;
-    for (auto screens = xcb_setup_roots_iterator(setup); screens.rem && !visual; xcb_screen_next(&screens))
-        visual = qeb::os::FindXcbVisual(screens.data, reply->visual);
-    if ((bitsPerPixel != 32 && bitsPerPixel != 24) || !visual || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR) {
-        std::free(reply);
-        return fail("the window's visual is not true colour at 24 or 32 bits a pixel");
-    }
-    const int bytes = bitsPerPixel / 8;
-    const size_t stride = ((static_cast<size_t>(width()) * bitsPerPixel + pad - 1) / pad) * (pad / 8);
-    const auto* data = xcb_get_image_data(reply);
-    const size_t length = static_cast<size_t>(xcb_get_image_data_length(reply));
-    if (length < stride * static_cast<size_t>(height())) {
-        std::free(reply);
-        return fail("the server sent fewer pixels than the window has");
-    }
-    const bool msbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
-    image.width = width();
-    image.height = height();
-    image.pixels.reserve(static_cast<size_t>(width()) * static_cast<size_t>(height()));
-    for (int y = 0; y < height(); ++y)
-        for (int x = 0; x < width(); ++x) {
-            const std::uint32_t pixel =
-                ReadWord(data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * bytes, bytes, msbFirst);
-            image.pixels.push_back(Channel8(pixel, visual->red_mask) << 16 | Channel8(pixel, visual->green_mask) << 8 |
-                                   Channel8(pixel, visual->blue_mask));
-        }
-    std::free(reply);
-    return image;
+    return CaptureWindow(captureConnection, window(), width(), height(), error);
 }

@@ -45,8 +45,12 @@ public:
     // Window events, then one editor idle request.
     void turn();
     // Turns the loop with an idle request idleHz times a second, for seconds
-    // or, when seconds is 0 or less, until the window is closed.
+    // or, when seconds is 0 or less, until the window is closed; either way
+    // it ends as soon as the display goes away.
     void run(double seconds, double idleHz = kDefaultIdleHz);
+    // The X server closed the connection (it ended, or dropped us): nothing
+    // more can be shown, read back or closed on it.
+    bool displayLost() const;
 
     // Where run takes its time from: by default the steady clock, waiting on
     // the display; tests hand in a clock of their own. now() is in seconds;
@@ -91,4 +95,8 @@ private:
     bool editorOpen = false;
     bool closeWanted = false;
     mutable int captureErrors = 0;
+
+    // Takes what the server sent the capture connection (only errors can
+    // come there), counting the errors.
+    void drainCapture() const;
 };

@@ -126,7 +126,13 @@ int showEditor(VstHost& host, const Options& options)
     tone.start();
     window->run(*options.editorSeconds, options.idleHz);
     int result = 0;
-    if (!options.screenshot.empty()) {
+    // A display that went away still gets the editor closed, the audio
+    // stopped and the effect closed below; only the screenshot is beyond reach.
+    const bool lost = window->displayLost();
+    if (lost) {
+        std::fprintf(stderr, "vst-host: the X display went away\n");
+        result = kNoDisplay;
+    } else if (!options.screenshot.empty()) {
         const RgbImage image = window->capture(&error);
         if (image.empty() || !image.writePng(options.screenshot, &error)) {
             std::fprintf(stderr, "vst-host: %s\n", error.c_str());
@@ -142,7 +148,8 @@ int showEditor(VstHost& host, const Options& options)
     const int errors = window->xErrors();
     window.reset();
     host.suspend();
-    std::printf("closed:         editor and window; %d X errors\n", errors);
+    if (!lost)
+        std::printf("closed:         editor and window; %d X errors\n", errors);
     return result;
 }
 

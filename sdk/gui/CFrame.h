@@ -44,6 +44,8 @@ public:
     VSTGUIEditorInterface* getEditor() const { return editor; }
     int32_t getKnobMode() const;
     void* getSystemWindow() const { return systemWindow; }
+    // Null when the host's window is no window on the display (or after
+    // close): the frame then shows nothing anywhere.
     IPlatformFrame* getPlatformFrame() const { return platform.get(); }
     // Timers run on the run loop of the thread that made the frame unless
     // another host is set (a fake clock in tests); null means none at all.

@@ -18,12 +18,19 @@ int32_t COffscreenPlatformFrame::popupMenu(const PopupMenuRequest& request)
 
 std::unique_ptr<IPlatformFrame> createPlatformFrame(CFrame* frame, void* systemWindow)
 {
-    if (systemWindow) {
-        const auto parent = static_cast<xcb_window_t>(reinterpret_cast<uintptr_t>(systemWindow));
-        if (auto window = X11PlatformFrame::create(frame, parent))
-            return window;
+    if (!systemWindow)
+        return std::make_unique<COffscreenPlatformFrame>();
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        // Headless: nothing could show a window, so the frame draws for
+        // whoever reads its back buffer.
+        xcb_disconnect(connection);
+        return std::make_unique<COffscreenPlatformFrame>();
     }
-    return std::make_unique<COffscreenPlatformFrame>();
+    // On a display, a window id that names no window there leaves the frame
+    // without a window: an offscreen stand-in would pass for a shown editor.
+    const auto parent = static_cast<xcb_window_t>(reinterpret_cast<uintptr_t>(systemWindow));
+    return X11PlatformFrame::create(frame, connection, parent);
 }
 
 } // namespace VSTGUI

@@ -55,8 +55,9 @@ private:
     int32_t menuCount = 0;
 };
 
-// An X11 child window of `systemWindow` (an X window ID) when that is given
-// and a display can be opened; offscreen otherwise.
+// Offscreen when `systemWindow` is null or no display can be opened; else an
+// X11 child window of `systemWindow` (an X window ID), or null when that names
+// no window on the display.
 std::unique_ptr<IPlatformFrame> createPlatformFrame(CFrame* frame, void* systemWindow);
 
 } // namespace VSTGUI

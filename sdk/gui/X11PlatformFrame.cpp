@@ -174,13 +174,9 @@ void X11PlatformFrame::setMenuShownHook(MenuShownHook hook, void* context)
 
 X11PlatformFrame::X11PlatformFrame(CFrame* owner, xcb_connection_t* c) : frame(owner), connection(c) {}
 
-std::unique_ptr<X11PlatformFrame> X11PlatformFrame::create(CFrame* frame, xcb_window_t parent)
+std::unique_ptr<X11PlatformFrame> X11PlatformFrame::create(CFrame* frame, xcb_connection_t* connection,
+                                                           xcb_window_t parent)
 {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
-        return nullptr;
-    }
     std::unique_ptr<X11PlatformFrame> platform(new X11PlatformFrame(frame, connection));
     if (!platform->open(parent))
         return nullptr;

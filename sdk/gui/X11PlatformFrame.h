@@ -18,8 +18,10 @@ namespace VSTGUI {
 class X11PlatformFrame : public IPlatformFrame
 {
 public:
-    // Null when no display can be opened or `parent` is not a window there.
-    static std::unique_ptr<X11PlatformFrame> create(CFrame* frame, xcb_window_t parent);
+    // Takes over `connection`, which must be open; null when `parent` is not
+    // a window there.
+    static std::unique_ptr<X11PlatformFrame> create(CFrame* frame, xcb_connection_t* connection,
+                                                    xcb_window_t parent);
     ~X11PlatformFrame() override;
 
     int32_t popupMenu(const PopupMenuRequest& request) override;

@@ -135,6 +135,8 @@ int X11WindowBackEnd::FileDescriptor() const
     return xcb_get_file_descriptor(connection_);
 }
 
+bool X11WindowBackEnd::ConnectionLost() const { return xcb_connection_has_error(connection_) != 0; }
+
 void X11WindowBackEnd::Sync()
 {
     std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));

@@ -44,6 +44,9 @@ public:
     int ErrorCount() const { return errors_; }
     // For a host's poll loop.
     int FileDescriptor() const;
+    // The server closed the connection (it ended, or dropped this client);
+    // found when the connection is next read, as Pump and Sync do.
+    bool ConnectionLost() const;
     std::uint32_t RootWindow() const { return root_; }
 
     void WindowCreated(Window& window) override;

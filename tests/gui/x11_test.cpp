@@ -363,13 +363,30 @@ TEST_F(X11Test, ThePopUpMenuIsPaintedWhileItWaitsForAChoice)
     EXPECT_EQ(menu->getCurrentIndex(), 2);
 }
 
-TEST_F(X11Test, UnknownParentFallsBackOffscreenWithoutErrors)
+TEST_F(X11Test, AParentThatIsNoWindowGetsNoWindowAndNoErrors)
 {
-    const uint64_t before = X11PlatformFrame::errorCount();
-    auto* orphan = new CFrame(CRect(0, 0, 10, 10), reinterpret_cast<void*>(uintptr_t{0x3fffffff}), nullptr);
-    EXPECT_NE(dynamic_cast<COffscreenPlatformFrame*>(orphan->getPlatformFrame()), nullptr);
-    orphan->close();
-    EXPECT_EQ(X11PlatformFrame::errorCount(), before);
+    // A window that existed and was destroyed, and an id never handed out.
+    const xcb_window_t gone = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, gone, screen->root, 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_destroy_window(connection, gone);
+    roundTrip(connection);
+    for (const uintptr_t id : {uintptr_t{gone}, uintptr_t{0x3fffffff}}) {
+        const uint64_t before = X11PlatformFrame::errorCount();
+        auto* orphan = new CFrame(CRect(0, 0, 10, 10), reinterpret_cast<void*>(id), nullptr);
+        EXPECT_EQ(orphan->getPlatformFrame(), nullptr) << "no stand-in for window 0x" << std::hex << id;
+        orphan->paintDamage();
+        orphan->idle();
+        orphan->close();
+        EXPECT_EQ(X11PlatformFrame::errorCount(), before);
+    }
+}
+
+TEST_F(X11Test, NoParentDrawsOffscreenEvenOnADisplay)
+{
+    auto* offscreen = new CFrame(CRect(0, 0, 10, 10), nullptr, nullptr);
+    EXPECT_NE(dynamic_cast<COffscreenPlatformFrame*>(offscreen->getPlatformFrame()), nullptr);
+    offscreen->close();
 }
 
 TEST_F(X11Test, OpenAndCloseManyTimes)

@@ -218,6 +218,38 @@ TEST_F(Glowmere2EditorX11Test, TheEditorOpensInItsParentAtTheBackgroundsSize)
     std::free(geometry);
 }
 
+TEST_F(Glowmere2EditorX11Test, AParentThatIsNoWindowIsRefusedAndLeavesNothingOpen)
+{
+    SHOW_OR_SKIP();
+    window->closeEditor();
+    xcb_connection_t* connection = window->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_window_t gone = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, gone, root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_destroy_window(connection, gone);
+    window->sync();
+    const size_t topLevels = Children(connection, root).size();
+    for (const std::uintptr_t id : {std::uintptr_t{gone}, std::uintptr_t{0x3fffffff}}) {
+        EXPECT_EQ(host.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(id)), 0) << "window 0x" << std::hex << id;
+        host.editorIdle();
+        window->sync();
+        EXPECT_EQ(Children(connection, root).size(), topLevels);
+        EXPECT_TRUE(Children(connection, window->window()).empty());
+    }
+    EXPECT_EQ(window->xErrors(), 0);
+
+    // The host's own window still takes the editor.
+    ASSERT_EQ(host.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(std::uintptr_t{window->window()})), 1);
+    host.editorIdle();
+    window->sync();
+    EXPECT_EQ(Children(connection, window->window()).size(), 1u);
+    host.editorClose();
+    window->sync();
+    EXPECT_TRUE(Children(connection, window->window()).empty());
+    EXPECT_EQ(window->xErrors(), 0);
+}
+
 TEST_F(Glowmere2EditorX11Test, ADraggedKnobMovesAndReachesTheHostAsBeginAutomateEnd)
 {
     SHOW_OR_SKIP();
