@@ -19,7 +19,7 @@ struct FileChooserRequest
     FileChooserMode mode = FileChooserMode::Open;
     std::string title;
     std::string startDirectory;  // used when absolute, else the home folder
-    std::string defaultName;     // proposed name of a save; its folder part is dropped
+    std::string defaultName;     // name proposed in the start folder; its folder part is dropped
     std::string typeDescription; // "QEB Bank"
     std::string extension;       // "qbk", without the dot; empty: any file
 };
@@ -37,7 +37,8 @@ public:
 // else "/"; always ending in '/'.
 std::string ChooserStartFolder(const FileChooserRequest& request);
 
-// The argument vectors, program name first.
+// The argument vectors, program name first. Both dialogs start on the
+// proposed name in the start folder, for an open as for a save.
 std::vector<std::string> ZenityArguments(const FileChooserRequest& request);
 std::vector<std::string> KdialogArguments(const FileChooserRequest& request);
 
