@@ -133,6 +133,11 @@ std::vector<std::string> ProgramFileChooser::CommandFor(const FileChooserRequest
     return {};
 }
 
+bool ProgramFileChooser::HasDialog() const
+{
+    return !FindProgram("zenity").empty() || !FindProgram("kdialog").empty();
+}
+
 std::optional<std::string> ProgramFileChooser::Choose(const FileChooserRequest& request)
 {
     auto command = CommandFor(request);

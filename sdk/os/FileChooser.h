@@ -31,6 +31,9 @@ public:
     // Blocks until the user has answered: an absolute path, or nothing for a
     // cancel, a failure or an answer that is not one absolute path.
     virtual std::optional<std::string> Choose(const FileChooserRequest& request) = 0;
+    // False when Choose cannot put any question to the user (no dialog
+    // program installed): its nothing is then not the user's cancel.
+    virtual bool HasDialog() const { return true; }
 };
 
 // The folder a dialog starts in: the request's when absolute, else $HOME,
@@ -51,6 +54,8 @@ public:
     explicit ProgramFileChooser(std::string searchPath);
 
     std::optional<std::string> Choose(const FileChooserRequest& request) override;
+    // Whether zenity or kdialog is on the search path.
+    bool HasDialog() const override;
 
     // The program Choose would run with its arguments; empty when neither
     // program is installed.

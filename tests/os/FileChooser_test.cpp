@@ -168,9 +168,12 @@ TEST_F(FakeDialogPrograms, ZenityIsPreferredAndKdialogIsTheFallback)
     ProgramFileChooser chooser(dir);
     EXPECT_TRUE(chooser.CommandFor(OpenBank()).empty());
     EXPECT_FALSE(chooser.Choose(OpenBank()).has_value());
+    EXPECT_FALSE(chooser.HasDialog());
 
     Install("zenity", "printf '/z\\n'", false); // present but not executable
+    EXPECT_FALSE(chooser.HasDialog());
     Install("kdialog", "printf '/k\\n'");
+    EXPECT_TRUE(chooser.HasDialog());
     EXPECT_EQ(chooser.CommandFor(OpenBank()).front(), dir + "/kdialog");
     EXPECT_EQ(chooser.Choose(OpenBank()), "/k");
 
@@ -186,6 +189,7 @@ TEST_F(FakeDialogPrograms, RelativeAndEmptySearchPathEntriesAreSkipped)
     fs::current_path(dir);
     ProgramFileChooser chooser(":.:bin");
     EXPECT_TRUE(chooser.CommandFor(OpenBank()).empty());
+    EXPECT_FALSE(chooser.HasDialog());
     fs::current_path(saved);
 }
 
