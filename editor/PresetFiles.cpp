@@ -22,7 +22,7 @@ const CFileExtension kPresetFileType("QEB Preset", "qeb");
 
 // Shown in the name field, in place of the preset's name, after a file
 // button found no dialog program to ask the user with.
-constexpr const char* kNoDialogSign = "no file dialog: install zenity";
+constexpr const char* kNoDialogSign = "no dialog: install zenity";
 
 } // namespace
 

@@ -208,7 +208,7 @@ TEST_F(PresetFilesTest, APathThatDoesNotFitStopsTheOperation)
 // until the next change in the bar, and nothing else happens.
 TEST_F(PresetFilesTest, WithoutADialogProgramTheButtonsSaySoUntilTheNextChange)
 {
-    const std::string sign = "no file dialog: install zenity";
+    const std::string sign = "no dialog: install zenity";
     qeb::os::testing::TemporaryFolder emptyBin;
     qeb::os::ProgramFileChooser noPrograms(emptyBin.Path() + ":/nonexistent");
     ASSERT_FALSE(noPrograms.HasDialog());
