@@ -175,7 +175,8 @@ private:
     uint32_t bankChangesShown = 0;
 
     // Runs one file dialog and takes its one chosen file into currentDir and
-    // `name`; false when the dialog was cancelled or the path does not fit.
+    // `name`; false when the dialog was cancelled, there was no dialog to
+    // show (the bar then says so) or the path does not fit.
     bool chooseFile(bool save, const char* title, const VSTGUI::CFileExtension& type, char* name,
                     uint8_t chosenFlag);
     // A file button found no dialog program: a line on standard error, and

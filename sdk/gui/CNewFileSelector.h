@@ -79,8 +79,8 @@ public:
 
     // Modal; true when at least one file was chosen.
     bool runModal();
-    // After runModal: whether it found no dialog to show, so that nothing
-    // chosen was not the user's answer.
+    // After runModal: whether it found no dialog to show. Nothing chosen was
+    // then no answer of the user's, who was never asked.
     bool hadNoDialog() const { return noDialog; }
     uint32_t getNumSelectedFiles() const { return static_cast<uint32_t>(selected.size()); }
     const char* getSelectedFile(uint32_t index) const;

@@ -135,7 +135,7 @@ std::vector<std::string> ProgramFileChooser::CommandFor(const FileChooserRequest
 
 bool ProgramFileChooser::HasDialog() const
 {
-    return !FindProgram("zenity").empty() || !FindProgram("kdialog").empty();
+    return !CommandFor(FileChooserRequest{}).empty();
 }
 
 std::optional<std::string> ProgramFileChooser::Choose(const FileChooserRequest& request)
