@@ -249,6 +249,8 @@ void CPresetSystemEditor::valueChanged(CControl* control)
 {
     if (!presetEffect || !control)
         return;
+    if (takeBackNoDialogSign(control))
+        return;
     const float value = control->getValue();
     switch (control->getTag()) {
     case kPresetNameTag: {

@@ -175,9 +175,16 @@ private:
     uint32_t bankChangesShown = 0;
 
     // Runs one file dialog and takes its one chosen file into currentDir and
-    // `name`; false when the dialog was cancelled or the path does not fit.
+    // `name`; false when the dialog was cancelled, there was no dialog to
+    // show (the bar then says so) or the path does not fit.
     bool chooseFile(bool save, const char* title, const VSTGUI::CFileExtension& type, char* name,
                     uint8_t chosenFlag);
+    // A file button found no dialog program: a line on standard error, and
+    // the name field says so instead of the name until the next change.
+    void showNoDialogSign();
+    // That next change: the name field shows the name again. True when the
+    // change was the field handing back the sign itself, which renames nothing.
+    bool takeBackNoDialogSign(VSTGUI::CControl* control);
     // The remembered paths this instance has set since it started, so that
     // its end writes back only those and leaves another instance's choices.
     static constexpr uint8_t kChosenDir = 1, kChosenBank = 2, kChosenPreset = 4;

@@ -6,6 +6,7 @@
 
 #include <CFrame.h>
 #include <CNewFileSelector.h>
+#include <CTextEdit.h>
 #include <ErrorSink.h>
 #include <XPlat.h>
 
@@ -18,6 +19,10 @@ namespace {
 
 const CFileExtension kBankFileType("QEB Bank", "qbk");
 const CFileExtension kPresetFileType("QEB Preset", "qeb");
+
+// Shown in the name field, in place of the preset's name, after a file
+// button found no dialog program to ask the user with.
+constexpr const char* kNoDialogSign = "no dialog: install zenity";
 
 } // namespace
 
@@ -97,7 +102,10 @@ bool CPresetSystemEditor::chooseFile(bool save, const char* title, const CFileEx
     std::string path;
     if (selector->getNumSelectedFiles() == 1)
         path = selector->getSelectedFile(0);
+    const bool noDialog = selector->hadNoDialog();
     selector->forget();
+    if (noDialog)
+        showNoDialogSign();
     if (path.empty())
         return false;
     // The old folder and name must not stand in for a path that does not fit:
@@ -109,6 +117,27 @@ bool CPresetSystemEditor::chooseFile(bool save, const char* title, const CFileEx
     }
     pathsChosen |= kChosenDir | chosenFlag;
     return true;
+}
+
+// Without a dialog program a click on a file button would do nothing at all;
+// the user sees why in the bar, and the log says what to install.
+void CPresetSystemEditor::showNoDialogSign()
+{
+    qeb::os::WriteStandardError("Qeb Glowmere2: no file dialog: neither zenity nor kdialog was found on PATH; "
+                                "install zenity to load and save preset and bank files\n");
+    if (nameEdit)
+        nameEdit->setText(kNoDialogSign);
+}
+
+bool CPresetSystemEditor::takeBackNoDialogSign(CControl* control)
+{
+    if (!nameEdit || !presetEffect || std::strcmp(nameEdit->getText(), kNoDialogSign) != 0)
+        return false;
+    char name[kPresetNameLen + 1];
+    presetName(presetEffect->getPresetNo(), name);
+    nameEdit->setText(name);
+    // The field itself handed back the sign unedited: that is no new name.
+    return control == nameEdit;
 }
 
 void CPresetSystemEditor::saveBank()

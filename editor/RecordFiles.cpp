@@ -3,6 +3,7 @@
 #include "ErrorSink.h"
 #include "XPlat.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,7 +11,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,6 +36,45 @@ std::string temporaryName(unsigned attempt)
     return name;
 }
 
+// As many links as the system itself follows before it calls it a loop.
+constexpr int kMaxLinksFollowed = 40;
+
+// The folder part of a path, with its '/'; empty without one.
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Where a save onto `path` has to write so that a symbolic link there stays
+// a link to the saved file: the end of its chain of links (a relative target
+// counts from its link's folder), or path itself when it is no link. A
+// dangling link gives the name it points at, to be created there. Nothing,
+// with errno set, for a link that cannot be read or a chain that does not
+// end (a loop).
+std::optional<std::string> resolveSaveTarget(std::string path)
+{
+    for (int followed = 0; followed <= kMaxLinksFollowed; ++followed) {
+        struct stat info {};
+        // Missing or not a link: saved under this name (an error of its
+        // own shows when the file is made).
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path;
+        std::vector<char> target(kXPlatPathBufferSize);
+        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+        if (length < 0)
+            return std::nullopt;
+        if (length == 0 || static_cast<size_t>(length) >= target.size()) {
+            errno = ENAMETOOLONG;
+            return std::nullopt;
+        }
+        std::string next(target.data(), static_cast<size_t>(length));
+        path = next.front() == '/' ? next : folderOf(path) + next;
+    }
+    errno = ELOOP;
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<std::vector<unsigned char>> readRecordFile(const char* dir, const char* name, size_t size)
@@ -53,31 +95,43 @@ std::optional<std::vector<unsigned char>> readRecordFile(const char* dir, const 
 
 bool saveRecordFile(const char* dir, const char* name, const void* bytes, size_t size)
 {
-    const std::string target = std::string(dir) + name;
+    const std::string chosen = std::string(dir) + name;
+    // The temporary file is made beside the file that is really replaced, so
+    // that the rename lands on it and not on a link in front of it.
+    const std::optional<std::string> target = resolveSaveTarget(chosen);
+    if (!target) {
+        reportSaveFailure(chosen, std::strerror(errno));
+        return false;
+    }
+    const std::string targetDir = folderOf(*target);
     XPlatFile file = nullptr;
     std::string temporary;
     for (unsigned attempt = 0; attempt < 8 && !file; ++attempt) {
         temporary = temporaryName(attempt);
-        XPlatFileCreateNew(temporary.c_str(), dir, &file);
+        if (targetDir.size() + temporary.size() >= kXPlatPathBufferSize) {
+            errno = ENAMETOOLONG;
+            break;
+        }
+        XPlatFileCreateNew(temporary.c_str(), targetDir.c_str(), &file);
     }
     if (!file) {
-        reportSaveFailure(target, std::strerror(errno));
+        reportSaveFailure(chosen, std::strerror(errno));
         return false;
     }
-    const std::string temporaryPath = std::string(dir) + temporary;
+    const std::string temporaryPath = targetDir + temporary;
     const bool written = XPlatFileWrite(file, bytes, static_cast<int64_t>(size)) == static_cast<int64_t>(size);
     const int writeError = errno;
     const bool closed = XPlatFileClose(file);
     const int closeError = errno;
     if (!written || !closed) {
         std::remove(temporaryPath.c_str());
-        reportSaveFailure(target, std::strerror(!written ? writeError : closeError));
+        reportSaveFailure(chosen, std::strerror(!written ? writeError : closeError));
         return false;
     }
-    if (std::rename(temporaryPath.c_str(), target.c_str()) != 0) {
+    if (std::rename(temporaryPath.c_str(), target->c_str()) != 0) {
         const int renameError = errno;
         std::remove(temporaryPath.c_str());
-        reportSaveFailure(target, std::strerror(renameError));
+        reportSaveFailure(chosen, std::strerror(renameError));
         return false;
     }
     return true;

@@ -15,4 +15,6 @@ std::optional<std::vector<unsigned char>> readRecordFile(const char* dir, const 
 // go into a new temporary file in the same folder, and only when every write
 // and the close succeeded does it take the target's name. On failure the
 // temporary file goes, a line goes to standard error and the answer is false.
+// A symbolic link at dir + name (also a chain of them) stays: the file it
+// ends on is the one replaced, or made when the link dangles.
 bool saveRecordFile(const char* dir, const char* name, const void* bytes, size_t size);

@@ -32,12 +32,16 @@ void CNewFileSelector::setDefaultExtension(const CFileExtension& extension)
 bool CNewFileSelector::runModal()
 {
     selected.clear();
+    noDialog = false;
     IFileChooser* chooser = frame->getFileChooser();
     if (!chooser)
         chooser = defaultChooser.load();
     static COsFileChooser osChooser;
     if (!chooser)
         chooser = &osChooser;
+    noDialog = !chooser->hasDialog();
+    if (noDialog)
+        return false;
     std::vector<std::string> paths = chooser->choose(request);
     for (std::string& path : paths)
         if (!path.empty() && path.front() == '/')

@@ -50,6 +50,9 @@ public:
     virtual ~IFileChooser() = default;
     // Runs the dialog to its end: the absolute paths chosen, none on cancel.
     virtual std::vector<std::string> choose(const FileSelectorRequest& request) = 0;
+    // False when no dialog can be shown at all (nothing installed to show
+    // one); the selector then does not ask.
+    virtual bool hasDialog() const { return true; }
 };
 
 class CNewFileSelector : public CBaseObject
@@ -76,6 +79,9 @@ public:
 
     // Modal; true when at least one file was chosen.
     bool runModal();
+    // After runModal: whether it found no dialog to show. Nothing chosen was
+    // then no answer of the user's, who was never asked.
+    bool hadNoDialog() const { return noDialog; }
     uint32_t getNumSelectedFiles() const { return static_cast<uint32_t>(selected.size()); }
     const char* getSelectedFile(uint32_t index) const;
     const FileSelectorRequest& getRequest() const { return request; }
@@ -88,6 +94,7 @@ private:
     CFrame* frame;
     FileSelectorRequest request;
     std::vector<std::string> selected;
+    bool noDialog = false;
 };
 
 } // namespace VSTGUI

@@ -16,6 +16,11 @@ qeb::os::FileChooserRequest COsFileChooser::translate(const FileSelectorRequest&
     return out;
 }
 
+bool COsFileChooser::hasDialog() const
+{
+    return (chooser ? *chooser : qeb::os::CurrentFileChooser()).HasDialog();
+}
+
 std::vector<std::string> COsFileChooser::choose(const FileSelectorRequest& request)
 {
     qeb::os::FileChooser& target = chooser ? *chooser : qeb::os::CurrentFileChooser();

@@ -17,6 +17,7 @@ public:
 
     // One path at most: the dialog programs answer with one file.
     std::vector<std::string> choose(const FileSelectorRequest& request) override;
+    bool hasDialog() const override;
 
     // The default extension (the first) names the file type.
     static qeb::os::FileChooserRequest translate(const FileSelectorRequest& request);

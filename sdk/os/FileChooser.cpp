@@ -38,12 +38,12 @@ std::string FilterLabel(const FileChooserRequest& request)
     return request.typeDescription + " (*." + request.extension + ")";
 }
 
+// The start folder with the proposed name: zenity and kdialog both take a
+// file path as where to start, selecting that file in an open dialog and
+// filling in the name of a save.
 std::string StartPath(const FileChooserRequest& request)
 {
-    std::string path = ChooserStartFolder(request);
-    if (request.mode == FileChooserMode::Save)
-        path += FileNameOnly(request.defaultName);
-    return path;
+    return ChooserStartFolder(request) + FileNameOnly(request.defaultName);
 }
 
 void CloseQuietly(int fd)
@@ -131,6 +131,11 @@ std::vector<std::string> ProgramFileChooser::CommandFor(const FileChooserRequest
         return args;
     }
     return {};
+}
+
+bool ProgramFileChooser::HasDialog() const
+{
+    return !CommandFor(FileChooserRequest{}).empty();
 }
 
 std::optional<std::string> ProgramFileChooser::Choose(const FileChooserRequest& request)

@@ -19,7 +19,7 @@ struct FileChooserRequest
     FileChooserMode mode = FileChooserMode::Open;
     std::string title;
     std::string startDirectory;  // used when absolute, else the home folder
-    std::string defaultName;     // proposed name of a save; its folder part is dropped
+    std::string defaultName;     // name proposed in the start folder; its folder part is dropped
     std::string typeDescription; // "QEB Bank"
     std::string extension;       // "qbk", without the dot; empty: any file
 };
@@ -31,13 +31,17 @@ public:
     // Blocks until the user has answered: an absolute path, or nothing for a
     // cancel, a failure or an answer that is not one absolute path.
     virtual std::optional<std::string> Choose(const FileChooserRequest& request) = 0;
+    // False when Choose cannot put any question to the user (no dialog
+    // program installed): its nothing is then not the user's cancel.
+    virtual bool HasDialog() const { return true; }
 };
 
 // The folder a dialog starts in: the request's when absolute, else $HOME,
 // else "/"; always ending in '/'.
 std::string ChooserStartFolder(const FileChooserRequest& request);
 
-// The argument vectors, program name first.
+// The argument vectors, program name first. Both dialogs start on the
+// proposed name in the start folder, for an open as for a save.
 std::vector<std::string> ZenityArguments(const FileChooserRequest& request);
 std::vector<std::string> KdialogArguments(const FileChooserRequest& request);
 
@@ -50,6 +54,8 @@ public:
     explicit ProgramFileChooser(std::string searchPath);
 
     std::optional<std::string> Choose(const FileChooserRequest& request) override;
+    // Whether zenity or kdialog is on the search path.
+    bool HasDialog() const override;
 
     // The program Choose would run with its arguments; empty when neither
     // program is installed.

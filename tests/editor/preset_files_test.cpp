@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,95 @@ TEST_F(PresetFilesTest, APathThatDoesNotFitStopsTheOperation)
     EXPECT_EQ(editor().dir(), folder.Path() + "/");
     EXPECT_EQ(editor().presetName(), "first.qeb");
     EXPECT_EQ(readFile(path("first.qeb")), before);
+}
+
+// Without zenity or kdialog the file buttons cannot ask anything: one line on
+// standard error names the programs, the name field says what to install
+// until the next change in the bar, and nothing else happens.
+TEST_F(PresetFilesTest, WithoutADialogProgramTheButtonsSaySoUntilTheNextChange)
+{
+    const std::string sign = "no dialog: install zenity";
+    qeb::os::testing::TemporaryFolder emptyBin;
+    qeb::os::ProgramFileChooser noPrograms(emptyBin.Path() + ":/nonexistent");
+    ASSERT_FALSE(noPrograms.HasDialog());
+    qeb::os::SetFileChooser(&noPrograms);
+    effect->setPresetNo(4);
+    const std::string name = name24(record(4));
+    const std::string before7 = name24(record(7));
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> next;
+        int preset;        // selected afterwards
+        std::string shown; // in the field afterwards
+    } cases[] = {
+        {"menu choice", [&] { offscreen::click(frame(), CPoint(295, 404)); }, 7, before7},
+        {"store A", [&] { offscreen::click(frame(), kStoreA); }, 4, name},
+        {"rename", [&] {
+             offscreen::click(frame(), CPoint(230, 405));
+             for (size_t i = 0; i < sign.size(); ++i)
+                 offscreen::key(frame(), 0, kVKeyBack);
+             for (char ch : std::string("typed"))
+                 offscreen::key(frame(), ch);
+             offscreen::key(frame(), 0, kVKeyReturn);
+         }, 4, "typed"},
+        // The field handing back the sign unedited renames nothing.
+        {"unedited field", [&] {
+             offscreen::click(frame(), CPoint(230, 405));
+             offscreen::key(frame(), 0, kVKeyReturn);
+         }, 4, name},
+        {"host rename", [&] {
+             char hostName[] = "From the host";
+             dispatch(*effect, effSetProgramName, 0, 0, hostName);
+         }, 4, "From the host"},
+    };
+    for (const CPoint button : {kLoadBank, kSaveBank, kLoadPreset, kSavePreset}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            effect->setPresetNo(4);
+            std::memset(effect->getPresetBank()[4].name, 0, kPresetNameLen);
+            std::memcpy(effect->getPresetBank()[4].name, name.data(), name.size());
+            dispatch(*effect, effEditClose);
+            dispatch(*effect, effEditOpen);
+            static_cast<COffscreenPlatformFrame*>(frame()->getPlatformFrame())
+                ->setMenuAnswer([](const PopupMenuRequest&) { return 7; });
+            std::string message;
+            {
+                qeb::os::StandardErrorCapture capture;
+                offscreen::click(frame(), button);
+                message = capture.Text();
+            }
+            EXPECT_EQ(message, "Qeb Glowmere2: no file dialog: neither zenity nor kdialog was found on PATH; "
+                               "install zenity to load and save preset and bank files\n");
+            EXPECT_EQ(shownName(), sign);
+            // Only the field shows it: the record, the menu and the host keep the name.
+            EXPECT_EQ(name24(record(4)), name);
+            EXPECT_EQ(title(4), name);
+            char program[kVstMaxProgNameLen + 1] = {};
+            dispatch(*effect, effGetProgramName, 0, 0, program);
+            EXPECT_EQ(std::string(program), name);
+            EXPECT_EQ(editor().dir(), "");
+            EXPECT_TRUE(chooser.Requests().empty()) << "no other chooser stood in";
+
+            c.next();
+            EXPECT_EQ(effect->getPresetNo(), c.preset);
+            EXPECT_EQ(shownName(), c.shown);
+            EXPECT_EQ(name24(record(c.preset)), c.shown);
+            EXPECT_EQ(title(c.preset), c.shown);
+        }
+    }
+    qeb::os::SetFileChooser(&chooser);
+}
+
+// A cancelled dialog is the user's answer: no sign, no message.
+TEST_F(PresetFilesTest, ACancelShowsNoSign)
+{
+    qeb::os::StandardErrorCapture capture;
+    press(kLoadPreset, std::nullopt);
+    press(kSaveBank, std::nullopt);
+    EXPECT_EQ(shownName(), name24(record(0)));
+    EXPECT_EQ(capture.Text(), "");
 }
 
 // --- saving and loading -------------------------------------------------------

@@ -248,10 +248,26 @@ TEST_F(PresetBarTest, CloseStopsTheTimerAndDropsThePointers)
     EXPECT_EQ(editor()->getPresetMenu(), nullptr);
     EXPECT_EQ(editor()->getPresetRocker(), nullptr);
     EXPECT_EQ(loop.loop.TimerCount(), 0u);
-    // A hook with the window closed touches nothing.
+    // A host rename with the window closed reaches the bank and the host's
+    // program name, and touches nothing of the closed bar.
+    const std::string before1 = record(1);
     char name[] = "closed";
     dispatch(*effect, effSetProgramName, 0, 0, name);
+    EXPECT_EQ(record(0), "closed");
+    EXPECT_EQ(record(1), before1);
+    char program[kVstMaxProgNameLen + 1] = {};
+    dispatch(*effect, effGetProgramName, 0, 0, program);
+    EXPECT_EQ(std::string(program), "closed");
+    EXPECT_EQ(editor()->getFrame(), nullptr);
+    EXPECT_EQ(editor()->getNameEdit(), nullptr);
+    EXPECT_EQ(editor()->getPresetMenu(), nullptr);
+    EXPECT_EQ(editor()->getTimerHandle(), nullptr);
+    EXPECT_EQ(loop.loop.TimerCount(), 0u);
     dispatch(*effect, effEditClose);
+    // The next open shows the name given while it was closed.
+    ASSERT_TRUE(dispatch(*effect, effEditOpen));
+    EXPECT_EQ(shownName(), "closed");
+    EXPECT_EQ(title(0), "closed");
 }
 
 // --- the timer ---

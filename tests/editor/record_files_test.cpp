@@ -27,10 +27,10 @@ protected:
         std::ifstream in(dir + name, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
-    std::vector<std::string> names()
+    std::vector<std::string> names(const std::string& sub = "")
     {
         std::vector<std::string> out;
-        for (const auto& entry : fs::directory_iterator(dir))
+        for (const auto& entry : fs::directory_iterator(dir + sub))
             out.push_back(entry.path().filename());
         std::sort(out.begin(), out.end());
         return out;
@@ -125,4 +125,75 @@ TEST_F(RecordFilesTest, MissingFolderFailsWithAMessage)
     const std::string missing = dir + "no/such/";
     EXPECT_FALSE(saveRecordFile(missing.c_str(), "x.qeb", "abc", 3));
     EXPECT_NE(capture.Text().find("could not save \"" + missing + "x.qeb\""), std::string::npos);
+}
+
+TEST_F(RecordFilesTest, SaveOntoALinkReplacesTheFileItEndsOn)
+{
+    using Names = std::vector<std::string>;
+    fs::create_directory(dir + "real");
+    fs::create_directory(dir + "saves");
+    const std::string old = pattern(20, 'A');
+    const std::string bytes = pattern(141);
+    const struct
+    {
+        const char* what;
+        // (link, target) pairs, made in this order beside the old file
+        // real/warm.qeb; the save goes onto saves/warm.qeb.
+        std::vector<std::pair<std::string, std::string>> links;
+        const char* written; // the file that must now hold the bytes
+        Names inReal;        // what real/ holds afterwards (saves/ holds warm.qeb alone)
+    } cases[] = {
+        {"plain file", {}, "saves/warm.qeb", {"warm.qeb"}},
+        {"link to a file", {{"saves/warm.qeb", dir + "real/warm.qeb"}}, "real/warm.qeb", {"warm.qeb"}},
+        {"relative link", {{"saves/warm.qeb", "../real/warm.qeb"}}, "real/warm.qeb", {"warm.qeb"}},
+        {"chain of links",
+         {{"real/mid.qeb", "warm.qeb"}, {"saves/warm.qeb", "../real/mid.qeb"}},
+         "real/warm.qeb",
+         {"mid.qeb", "warm.qeb"}},
+        {"dangling link", {{"saves/warm.qeb", "../real/new.qeb"}}, "real/new.qeb", {"new.qeb", "warm.qeb"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* sub : {"saves", "real"})
+            for (const auto& entry : fs::directory_iterator(dir + sub))
+                fs::remove(entry.path());
+        write("real/warm.qeb", old);
+        if (c.links.empty())
+            write("saves/warm.qeb", old);
+        for (const auto& [link, target] : c.links)
+            fs::create_symlink(target, dir + link);
+
+        const std::string saves = dir + "saves/";
+        ASSERT_TRUE(saveRecordFile(saves.c_str(), "warm.qeb", bytes.data(), bytes.size()));
+        EXPECT_EQ(read(c.written), bytes);
+        EXPECT_EQ(read("saves/warm.qeb"), bytes) << "read through the link";
+        if (std::string(c.written) != "real/warm.qeb") {
+            EXPECT_EQ(read("real/warm.qeb"), old);
+        }
+        // Every link is still the same link, and no temporary file stays.
+        for (const auto& [link, target] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(dir + link)) << link;
+            EXPECT_EQ(fs::read_symlink(dir + link), target) << link;
+        }
+        EXPECT_EQ(names("saves"), Names{"warm.qeb"});
+        EXPECT_EQ(names("real"), c.inReal);
+    }
+}
+
+TEST_F(RecordFilesTest, LinksThatLeadNowhereFailAndStay)
+{
+    fs::create_symlink("no/such/folder/x.qeb", dir + "lost.qeb");
+    fs::create_symlink("loop-b.qeb", dir + "loop-a.qeb");
+    fs::create_symlink("loop-a.qeb", dir + "loop-b.qeb");
+    const std::string bytes = pattern(141);
+    for (const char* name : {"lost.qeb", "loop-a.qeb"}) {
+        SCOPED_TRACE(name);
+        qeb::os::StandardErrorCapture capture;
+        EXPECT_FALSE(saveRecordFile(dir.c_str(), name, bytes.data(), bytes.size()));
+        EXPECT_NE(capture.Text().find("could not save \"" + dir + name + "\""), std::string::npos)
+            << capture.Text();
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"loop-a.qeb", "loop-b.qeb", "lost.qeb"}));
+    EXPECT_TRUE(fs::is_symlink(dir + "lost.qeb"));
+    EXPECT_EQ(fs::read_symlink(dir + "lost.qeb"), "no/such/folder/x.qeb");
 }

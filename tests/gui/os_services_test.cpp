@@ -265,6 +265,39 @@ TEST_F(FileChooserAdapterTest, CancelAndRelativeAnswersChooseNothing)
     EXPECT_EQ(scripted.Requests()[0].extension, "") << "no file type: any file";
 }
 
+// An OS chooser that has nothing to show a dialog with.
+class NoDialogChooser final : public qeb::os::FileChooser
+{
+public:
+    std::optional<std::string> Choose(const qeb::os::FileChooserRequest&) override
+    {
+        ++asked;
+        return "/never.qeb";
+    }
+    bool HasDialog() const override { return false; }
+    int asked = 0;
+};
+
+TEST_F(FileChooserAdapterTest, NoDialogIsToldApartFromACancel)
+{
+    CNewFileSelector* selector = CNewFileSelector::create(frame, CNewFileSelector::kSelectFile);
+    EXPECT_FALSE(selector->runModal()) << "the scripted chooser cancels";
+    EXPECT_FALSE(selector->hadNoDialog());
+
+    NoDialogChooser none;
+    qeb::os::SetFileChooser(&none);
+    EXPECT_FALSE(selector->runModal());
+    EXPECT_TRUE(selector->hadNoDialog());
+    EXPECT_EQ(none.asked, 0) << "nothing to ask with";
+    EXPECT_EQ(selector->getNumSelectedFiles(), 0u);
+
+    qeb::os::SetFileChooser(&scripted);
+    scripted.QueueAnswer("/a.qeb");
+    EXPECT_TRUE(selector->runModal());
+    EXPECT_FALSE(selector->hadNoDialog()) << "each run tells its own";
+    selector->forget();
+}
+
 TEST_F(FileChooserAdapterTest, AGivenChooserIsAskedInsteadOfTheProcesss)
 {
     qeb::os::ScriptedFileChooser own;

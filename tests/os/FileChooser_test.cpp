@@ -26,6 +26,12 @@ FileChooserRequest OpenBank()
     return {FileChooserMode::Open, "Load bank", "/home/u/banks/", "", "QEB Bank", "qbk"};
 }
 
+// The load after a save of that preset: the last file is proposed again.
+FileChooserRequest OpenPreset()
+{
+    return {FileChooserMode::Open, "Load preset", "/home/u/presets/", "warm.qeb", "QEB Preset", "qeb"};
+}
+
 FileChooserRequest SavePreset()
 {
     return {FileChooserMode::Save, "Save preset", "/home/u/presets", "warm.qeb", "QEB Preset", "qeb"};
@@ -40,8 +46,14 @@ TEST(FileChooserArguments, ZenityAndKdialogVectorsAreExact)
         {"zenity save", ZenityArguments(SavePreset()),
          {"zenity", "--file-selection", "--save", "--confirm-overwrite", "--title=Save preset",
           "--filename=/home/u/presets/warm.qeb", "--file-filter=QEB Preset (*.qeb) | *.qeb"}},
+        {"zenity open proposing a name", ZenityArguments(OpenPreset()),
+         {"zenity", "--file-selection", "--title=Load preset", "--filename=/home/u/presets/warm.qeb",
+          "--file-filter=QEB Preset (*.qeb) | *.qeb"}},
         {"kdialog open", KdialogArguments(OpenBank()),
          {"kdialog", "--title", "Load bank", "--getopenfilename", "/home/u/banks/", "QEB Bank (*.qbk)"}},
+        {"kdialog open proposing a name", KdialogArguments(OpenPreset()),
+         {"kdialog", "--title", "Load preset", "--getopenfilename", "/home/u/presets/warm.qeb",
+          "QEB Preset (*.qeb)"}},
         {"kdialog save", KdialogArguments(SavePreset()),
          {"kdialog", "--title", "Save preset", "--getsavefilename", "/home/u/presets/warm.qeb",
           "QEB Preset (*.qeb)"}},
@@ -64,6 +76,12 @@ TEST(FileChooserArguments, StoredValuesCannotTurnIntoOptionsOrFolders)
                     "--filename=" + folder + "passwd"}));
     EXPECT_EQ(KdialogArguments(request),
               (Args{"kdialog", "--title", "--help", "--getsavefilename", folder + "passwd"}));
+    // An open proposes the name part alone too.
+    request.mode = FileChooserMode::Open;
+    EXPECT_EQ(ZenityArguments(request), (Args{"zenity", "--file-selection", "--title=--help",
+                                              "--filename=" + folder + "passwd"}));
+    EXPECT_EQ(KdialogArguments(request),
+              (Args{"kdialog", "--title", "--help", "--getopenfilename", folder + "passwd"}));
 }
 
 TEST(FileChooserArguments, StartFolderFallsBackToHomeThenRoot)
@@ -150,9 +168,12 @@ TEST_F(FakeDialogPrograms, ZenityIsPreferredAndKdialogIsTheFallback)
     ProgramFileChooser chooser(dir);
     EXPECT_TRUE(chooser.CommandFor(OpenBank()).empty());
     EXPECT_FALSE(chooser.Choose(OpenBank()).has_value());
+    EXPECT_FALSE(chooser.HasDialog());
 
     Install("zenity", "printf '/z\\n'", false); // present but not executable
+    EXPECT_FALSE(chooser.HasDialog());
     Install("kdialog", "printf '/k\\n'");
+    EXPECT_TRUE(chooser.HasDialog());
     EXPECT_EQ(chooser.CommandFor(OpenBank()).front(), dir + "/kdialog");
     EXPECT_EQ(chooser.Choose(OpenBank()), "/k");
 
@@ -168,6 +189,7 @@ TEST_F(FakeDialogPrograms, RelativeAndEmptySearchPathEntriesAreSkipped)
     fs::current_path(dir);
     ProgramFileChooser chooser(":.:bin");
     EXPECT_TRUE(chooser.CommandFor(OpenBank()).empty());
+    EXPECT_FALSE(chooser.HasDialog());
     fs::current_path(saved);
 }
 

@@ -167,7 +167,8 @@ TEST_F(PresetFilesX11Test, APresetSavedInTheEditorSoundsTheSameInAFreshInstance)
     EXPECT_NE(asked.find("--title=Save preset\n"), std::string::npos) << asked;
     EXPECT_NE(asked.find("--title=Load preset\n"), std::string::npos) << asked;
     EXPECT_NE(asked.find("*.qeb"), std::string::npos) << asked;
-    // The load dialog started in the folder of the save (remembered across
-    // instances through the preferences).
-    EXPECT_NE(asked.find("--title=Load preset\n--filename=" + folder + "/\n"), std::string::npos) << asked;
+    // The load dialog started on the file of the save (folder and name
+    // remembered across instances through the preferences).
+    EXPECT_NE(asked.find("--title=Load preset\n--filename=" + folder + "/warm.qeb\n"), std::string::npos)
+        << asked;
 }
