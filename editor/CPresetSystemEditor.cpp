@@ -231,6 +231,16 @@ void CPresetSystemEditor::valueChanged(CControl* control)
         int32_t tag;
         Action action;
     };
+    // A double-click on a default button stores, a double-click with Control
+    // (0.5) forgets; the button's return to rest (0) must not forget the
+    // user's default.
+    using Step = void (CPresetSystemEditor::*)();
+    static constexpr auto storeOrForget = [](CPresetSystemEditor& bar, float value, Step store, Step forget) {
+        if (value >= 0.75f)
+            (bar.*store)();
+        else if (value == 0.5f)
+            (bar.*forget)();
+    };
     static constexpr TagAction kActions[] = {
         {kPresetNameTag,
          [](CPresetSystemEditor& bar, CControl& control, float) {
@@ -254,21 +264,14 @@ void CPresetSystemEditor::valueChanged(CControl* control)
         {kLoadPresetTag, [](CPresetSystemEditor& bar, CControl&, float value) { bar.loadPreset(value == 0.5f); }},
         {kSaveBankTag, [](CPresetSystemEditor& bar, CControl&, float) { bar.saveBank(); }},
         {kSavePresetTag, [](CPresetSystemEditor& bar, CControl&, float) { bar.savePreset(); }},
-        // A double-click stores, a double-click with Control (0.5) forgets; the
-        // button's return to rest (0) must not forget the user's default.
         {kDefaultBankTag,
          [](CPresetSystemEditor& bar, CControl&, float value) {
-             if (value >= 0.75f)
-                 bar.saveDefaultBank();
-             else if (value == 0.5f)
-                 bar.resetDefaultBank();
+             storeOrForget(bar, value, &CPresetSystemEditor::saveDefaultBank, &CPresetSystemEditor::resetDefaultBank);
          }},
         {kDefaultPresetTag,
          [](CPresetSystemEditor& bar, CControl&, float value) {
-             if (value >= 0.75f)
-                 bar.saveDefaultPreset();
-             else if (value == 0.5f)
-                 bar.resetDefaultPreset();
+             storeOrForget(bar, value, &CPresetSystemEditor::saveDefaultPreset,
+                           &CPresetSystemEditor::resetDefaultPreset);
          }},
         {kStoreATag, [](CPresetSystemEditor& bar, CControl&, float) { bar.storeA(); }},
         {kStoreBTag, [](CPresetSystemEditor& bar, CControl&, float) { bar.storeB(); }},
