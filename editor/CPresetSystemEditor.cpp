@@ -65,7 +65,8 @@ bool CPresetSystemEditor::open(void* parentWindow)
     static constexpr ButtonFields kButtonFields[] = {
         {kLoadPresetTag, &CPresetSystemEditor::loadPresetRect, &CPresetSystemEditor::loadPresetButton, nullptr},
         {kSavePresetTag, &CPresetSystemEditor::savePresetRect, &CPresetSystemEditor::savePresetButton, nullptr},
-        {kDefaultPresetTag, &CPresetSystemEditor::defaultPresetRect, nullptr, &CPresetSystemEditor::defaultPresetButton},
+        {kDefaultPresetTag, &CPresetSystemEditor::defaultPresetRect, nullptr,
+         &CPresetSystemEditor::defaultPresetButton},
         {kStoreATag, &CPresetSystemEditor::storeARect, nullptr, &CPresetSystemEditor::storeAButton},
         {kStoreBTag, &CPresetSystemEditor::storeBRect, nullptr, &CPresetSystemEditor::storeBButton},
         {kRecallATag, &CPresetSystemEditor::recallARect, nullptr, &CPresetSystemEditor::recallAButton},
@@ -259,7 +260,9 @@ void CPresetSystemEditor::valueChanged(CControl* control)
                  bar.choosePreset(std::max<int64_t>(current - 1, 0));
          }},
         {kPresetMenuTag,
-         [](CPresetSystemEditor& bar, CControl&, float value) { bar.choosePreset(static_cast<int64_t>(value + 0.5f)); }},
+         [](CPresetSystemEditor& bar, CControl&, float value) {
+             bar.choosePreset(static_cast<int64_t>(value + 0.5f));
+         }},
         {kLoadBankTag, [](CPresetSystemEditor& bar, CControl&, float value) { bar.loadBank(value == 0.5f); }},
         {kLoadPresetTag, [](CPresetSystemEditor& bar, CControl&, float value) { bar.loadPreset(value == 0.5f); }},
         {kSaveBankTag, [](CPresetSystemEditor& bar, CControl&, float) { bar.saveBank(); }},

@@ -30,17 +30,17 @@ struct KnobScale {
 };
 
 constexpr KnobScale kScales[] = {
-    {knobBitmap(kSaturationParam), "0", "100", 11, false},  // saturation
-    {knobBitmap(kLowFreqParam), "50", "500", 11, false}, // low freq, Hz
-    {knobBitmap(kLowWarmthParam), "0", "100", 11, false},  // low warmth, %
-    {knobBitmap(kLowLevelParam), "-12", "+12", 11, false},    // low level, dB
-    {knobBitmap(kInputParam), "-12", "+12", 11, false},    // input, dB
+    {knobBitmap(kSaturationParam), "0", "100", 11, false},
+    {knobBitmap(kLowFreqParam), "50", "500", 11, false},   // Hz
+    {knobBitmap(kLowWarmthParam), "0", "100", 11, false},  // %
+    {knobBitmap(kLowLevelParam), "-12", "+12", 11, false}, // dB
+    {knobBitmap(kInputParam), "-12", "+12", 11, false},    // dB
     {knobBitmap(kMixParam), "dry", "wet", 11, false},
-    {knobBitmap(kOutputParam), "-12", "+12", 11, false},    // output, dB
-    {knobBitmap(kHighFreqParam), "2k", "12k", 11, false}, // high freq, Hz
-    {knobBitmap(kHighSoftnessParam), "0", "100", 11, false},  // high softness, %
-    {knobBitmap(kHighLevelParam), "-12", "+12", 11, false},    // high level, dB
-    {knobBitmap(kShapeParam), "", "", 8, true},        // shape: eight curves
+    {knobBitmap(kOutputParam), "-12", "+12", 11, false},      // dB
+    {knobBitmap(kHighFreqParam), "2k", "12k", 11, false},     // Hz
+    {knobBitmap(kHighSoftnessParam), "0", "100", 11, false},  // %
+    {knobBitmap(kHighLevelParam), "-12", "+12", 11, false},   // dB
+    {knobBitmap(kShapeParam), "", "", 8, true},               // eight curves
 };
 
 void panelFill(cairo_t* cr)
