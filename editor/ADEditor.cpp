@@ -5,6 +5,7 @@
 #include "COldVuMeter2.h"
 #include "CQEBOnOffButton.h"
 #include "EditorColours.h"
+#include "LayoutGeometry.h"
 #include "MyFrame.h"
 
 #include <CBitmap.h>
@@ -23,80 +24,36 @@ static_assert(std::atomic<std::thread::id>::is_always_lock_free);
 
 namespace {
 
-constexpr int32_t kBackgroundBitmap = 13128;
-constexpr int kKnobFrames = 51;
 constexpr int32_t kLinearKnobMode = 2;
 
-// The plain value (in the units the read-out shows) or the normalised one.
-enum class Source { kNormalised, kPlain };
-
-// A knob and its read-out. No maximum (0) leaves the read-out's own 1.
-struct KnobPlace
-{
-    int32_t tag;
-    int32_t bitmap;
-    CPoint at;
-    float defaultValue;
-    CRect readout;
-    CPoint backOffset;
-    float maximum;
-    CParamDisplay::StringConvert convert;
-    Source source;
-};
-
-const KnobPlace kKnobs[] = {
-    {11, 13178, CPoint(262, 199), 0.7f, CRect(253, 237, 308, 251), CPoint(253, 237), 12000, HzStringConvert, Source::kPlain},
-    {12, 13179, CPoint(307, 161), 0.0f, CRect(298, 200, 353, 214), CPoint(298, 199), 0, percentStringConvert, Source::kNormalised},
-    {13, 13180, CPoint(352, 199), 0.5f, CRect(343, 237, 398, 251), CPoint(343, 237), 20, dBStringConvert, Source::kPlain},
-    {7, 13172, CPoint(52, 199), 0.3f, CRect(44, 237, 99, 251), CPoint(44, 237), 500, HzStringConvert, Source::kPlain},
-    {8, 13173, CPoint(97, 161), 0.0f, CRect(88, 199, 143, 213), CPoint(88, 199), 40, percentStringConvert, Source::kNormalised},
-    {9, 13174, CPoint(142, 199), 0.5f, CRect(133, 237, 188, 251), CPoint(133, 237), 20, dBStringConvert, Source::kPlain},
-    {3, 13177, CPoint(262, 319), 0.5f, CRect(253, 357, 308, 371), CPoint(253, 357), 4, dBStringConvert, Source::kPlain},
-    {1, 13175, CPoint(142, 319), 0.5f, CRect(133, 357, 188, 371), CPoint(133, 357), 4, dBStringConvert, Source::kPlain},
-    {2, 13176, CPoint(202, 319), 1.0f, CRect(193, 357, 248, 371), CPoint(193, 357), 0, percentStringConvert, Source::kNormalised},
-    {5, 13181, CPoint(202, 236), 3.0f / 7.0f, CRect(193, 274, 248, 288), CPoint(193, 274), 8, shapeStringConvert, Source::kPlain},
-    {4, 13171, CPoint(191, 143), 0.25f, CRect(189, 202, 253, 216), CPoint(189, 202), 32, percentStringConvert, Source::kNormalised},
-};
+using layout::KnobPlace;
 
 // What a knob's read-out shows of its parameter.
 float readoutValue(Glowmere2& fx, const KnobPlace& k)
 {
-    return k.source == Source::kPlain ? fx.getParameterValue(k.tag) : fx.getParameter(k.tag);
+    return k.source == layout::ReadoutSource::kPlain ? fx.getParameterValue(k.tag) : fx.getParameter(k.tag);
+}
+
+CParamDisplay::StringConvert readoutConvert(layout::ReadoutText text)
+{
+    switch (text) {
+    case layout::ReadoutText::kHz: return HzStringConvert;
+    case layout::ReadoutText::kPercent: return percentStringConvert;
+    case layout::ReadoutText::kdB: return dBStringConvert;
+    case layout::ReadoutText::kShape: return shapeStringConvert;
+    }
+    return percentStringConvert;
 }
 
 // The place of the knob with that tag; null for a tag without a knob.
 const KnobPlace* knobPlace(int tag)
 {
-    for (const KnobPlace& k : kKnobs)
+    for (const KnobPlace& k : layout::kKnobs)
         if (k.tag == tag)
             return &k;
     return nullptr;
 }
 
-struct ButtonPlace
-{
-    int32_t tag;
-    int32_t bitmap;
-    CPoint at;
-};
-
-struct MeterPlace
-{
-    int32_t face, cover, led;
-    CPoint at;
-    CPoint ledAt;
-    CPoint coverAt;
-    CPoint pivot;
-    CRect peakText;
-    CRect vuText;
-};
-
-const MeterPlace kMeters[] = {
-    {13151, 13152, 13153, CPoint(50, 31), CPoint(108, 83), CPoint(50, 100), CPoint(114, 110),
-     CRect(124, 85, 169, 95), CRect(59, 85, 108, 95)},
-    {13161, 13162, 13163, CPoint(260, 31), CPoint(318, 83), CPoint(260, 100), CPoint(324, 110),
-     CRect(334, 85, 380, 95), CRect(271, 85, 317, 95)},
-};
 constexpr float kVuNeedleInner = 3, kVuNeedleOuter = 62, kPpmNeedleInner = 47, kPpmNeedleOuter = 62;
 
 // The needle's VU value: the history's VU relative to the reference, on the
@@ -105,14 +62,11 @@ constexpr double kVuScale = 1.58;
 constexpr double kVuNeedleTrim = 0.98;
 constexpr double kVuTextTrim = 4.98;
 
-constexpr CRect kAboutHotArea(131, 374, 312, 391);
-constexpr CPoint kVersionTextPoint(316, 105);
-
-CParamDisplay* makeReadout(CBitmap* background, const CRect& place, const CPoint& backOffset, const CColor& colour,
+CParamDisplay* makeReadout(CBitmap* background, const layout::ReadoutPlace& place, const CColor& colour,
                            float maximum, CParamDisplay::StringConvert convert, float value)
 {
-    auto* readout = new CParamDisplay(place, background);
-    readout->setBackOffset(backOffset);
+    auto* readout = new CParamDisplay(toCRect(place.place), background);
+    readout->setBackOffset(toCPoint(place.backOffset));
     readout->setFont(kNormalFontVerySmall);
     readout->setFontColor(colour);
     readout->setHoriAlign(kCenterText);
@@ -130,7 +84,7 @@ CParamDisplay* makeReadout(CBitmap* background, const CRect& place, const CPoint
 ADEditor::ADEditor(CPresetSystemEffect* fx) : CPresetSystemEditor(fx)
 {
     glowmere = dynamic_cast<Glowmere2*>(fx);
-    background = new CBitmap(CResourceDescription(kBackgroundBitmap));
+    background = new CBitmap(CResourceDescription(layout::kBackgroundBitmap));
     rect.top = 0;
     rect.left = 0;
     rect.bottom = static_cast<int16_t>(background->getHeight());
@@ -209,25 +163,25 @@ void ADEditor::buildViews()
 {
     Glowmere2& fx = *glowmere;
 
-    latencyMsReadout = makeReadout(background, CRect(34, 378, 79, 388), CPoint(34, 378), kDarkGreyCColor, 0,
-                                   msStringConvert, static_cast<float>(fx.getLatencyms()));
+    latencyMsReadout = makeReadout(background, layout::kLatencyMsReadout, kDarkGreyCColor, 0, msStringConvert,
+                                   static_cast<float>(fx.getLatencyms()));
     frame->addView(latencyMsReadout);
-    latencySamplesReadout = makeReadout(background, CRect(81, 378, 126, 388), CPoint(81, 378), kDarkGreyCColor, 0,
+    latencySamplesReadout = makeReadout(background, layout::kLatencySamplesReadout, kDarkGreyCColor, 0,
                                         smpStringConvert, static_cast<float>(fx.getLatency()));
     frame->addView(latencySamplesReadout);
 
     for (int channel = 0; channel < 2; ++channel) {
-        const MeterPlace& m = kMeters[channel];
+        const layout::MeterPlace& m = layout::kMeters[channel];
         auto* led = new CBitmap(CResourceDescription(m.led));
         auto* face = new CBitmap(CResourceDescription(m.face));
         auto* cover = new CBitmap(CResourceDescription(m.cover));
         CRect size(m.at.x, m.at.y, m.at.x + face->getWidth(), m.at.y + face->getHeight());
         CRect ledPosition(m.ledAt.x, m.ledAt.y, m.ledAt.x + led->getWidth(), m.ledAt.y + led->getHeight() / 3);
-        CRect peakText = m.peakText;
-        CRect vuText = m.vuText;
-        auto* meter = new COldVuMeter2(size, this, kMeterTag, face, cover, ledPosition, m.coverAt, led, m.pivot,
-                                       kVuNeedleInner, kVuNeedleOuter, kPpmNeedleInner, kPpmNeedleOuter, peakText,
-                                       vuText);
+        CRect peakText = toCRect(m.peakText);
+        CRect vuText = toCRect(m.vuText);
+        auto* meter = new COldVuMeter2(size, this, kMeterTag, face, cover, ledPosition, toCPoint(m.coverAt), led,
+                                       toCPoint(m.pivot), kVuNeedleInner, kVuNeedleOuter, kPpmNeedleInner,
+                                       kPpmNeedleOuter, peakText, vuText);
         led->forget();
         face->forget();
         cover->forget();
@@ -240,50 +194,46 @@ void ADEditor::buildViews()
         frame->addView(meter);
     }
 
-    auto addButton = [&](const ButtonPlace& b) {
+    for (const layout::ButtonPlace& b : layout::kButtons) {
         auto* bitmap = new CBitmap(CResourceDescription(b.bitmap));
-        CRect place(b.at.x, b.at.y, b.at.x + bitmap->getWidth(), b.at.y + bitmap->getHeight() / 2);
-        auto* button = new CQEBOnOffButton(place, this, b.tag, bitmap, 0);
+        const CCoord imageHeight = bitmap->getHeight() / b.images;
+        CRect place(b.at.x, b.at.y, b.at.x + bitmap->getWidth(), b.at.y + imageHeight);
+        CControl* control = nullptr;
+        if (b.kind == layout::ButtonKind::kSwitch) {
+            prePostSwitch = new CHorizontalSwitch(place, this, b.tag, b.images, imageHeight, b.images, bitmap,
+                                                  CPoint(0, 0));
+            control = prePostSwitch;
+        } else {
+            buttons[b.tag] = new CQEBOnOffButton(place, this, b.tag, bitmap, 0);
+            control = buttons[b.tag];
+        }
         bitmap->forget();
-        button->setValue(fx.getParameter(b.tag));
-        buttons[b.tag] = button;
-        frame->addView(button);
-    };
-    addButton({0, 13129, CPoint(52, 324)});
-    addButton({6, 13130, CPoint(97, 266)});
-    addButton({10, 13131, CPoint(306, 266)});
-    {
-        auto* bitmap = new CBitmap(CResourceDescription(13132));
-        const CCoord imageHeight = bitmap->getHeight() / 3;
-        CRect place(188, 92, 188 + bitmap->getWidth(), 92 + imageHeight);
-        prePostSwitch = new CHorizontalSwitch(place, this, 15, 3, imageHeight, 3, bitmap, CPoint(0, 0));
-        bitmap->forget();
-        prePostSwitch->setValue(fx.getParameter(15));
-        frame->addView(prePostSwitch);
+        control->setValue(fx.getParameter(b.tag));
+        frame->addView(control);
     }
-    addButton({14, 13186, CPoint(352, 324)});
 
-    for (const KnobPlace& k : kKnobs) {
+    for (const KnobPlace& k : layout::kKnobs) {
         auto* bitmap = new CBitmap(CResourceDescription(k.bitmap));
         const int width = static_cast<int>(bitmap->getWidth());
-        const int frameHeight = static_cast<int>(bitmap->getHeight() / kKnobFrames);
-        CRect place(k.at.x, k.at.y, k.at.x + bitmap->getWidth(), k.at.y + bitmap->getHeight() / kKnobFrames);
-        auto* knob = new CAnimKnob3(place, this, k.tag, kKnobFrames, width, frameHeight, bitmap, CPoint(0, 0));
+        const int frameHeight = static_cast<int>(bitmap->getHeight() / layout::kKnobFrames);
+        CRect place(k.at.x, k.at.y, k.at.x + bitmap->getWidth(), k.at.y + bitmap->getHeight() / layout::kKnobFrames);
+        auto* knob = new CAnimKnob3(place, this, k.tag, layout::kKnobFrames, width, frameHeight, bitmap, CPoint(0, 0));
         bitmap->forget();
         knob->setDefaultValue(k.defaultValue);
         knob->setValue(fx.getParameter(k.tag));
         knobs[k.tag] = knob;
         frame->addView(knob);
 
-        readouts[k.tag] = makeReadout(background, k.readout, k.backOffset, kBlackCColor, k.maximum, k.convert,
+        readouts[k.tag] = makeReadout(background, k.readout, kBlackCColor, k.maximum, readoutConvert(k.text),
                                       readoutValue(fx, k));
         frame->addView(readouts[k.tag]);
     }
 
-    auto* aboutBitmap = new CBitmap(CResourceDescription(13143));
-    about = new CAbout(kAboutHotArea, this, kAboutTag, aboutBitmap,
-                       CRect(0, 0, aboutBitmap->getWidth(), aboutBitmap->getHeight()), CPoint(0, 0),
-                       kVersionTextPoint);
+    const layout::AboutPlace& a = layout::kAbout;
+    auto* aboutBitmap = new CBitmap(CResourceDescription(a.bitmap));
+    about = new CAbout(toCRect(a.hotArea), this, kAboutTag, aboutBitmap,
+                       CRect(a.at.x, a.at.y, a.at.x + aboutBitmap->getWidth(), a.at.y + aboutBitmap->getHeight()),
+                       CPoint(0, 0), toCPoint(a.versionAt));
     aboutBitmap->forget();
     frame->addView(about);
 }
@@ -359,18 +309,18 @@ void ADEditor::showParameter(int index)
     CControl* control = nullptr;
     float value = 0;
     switch (index) {
-    case 0:
-    case 6:
-    case 10:
-    case 14:
+    case kProcessParam:
+    case kLowOnParam:
+    case kHighOnParam:
+    case kOutSaturationParam:
         control = buttons[index];
         value = fx.getParameterValue(index);
         break;
-    case 5:
+    case kShapeParam:
         control = knobs[index];
         value = fx.getParameterValue(index) / 7;
         break;
-    case 15:
+    case kPrePostParam:
         control = prePostSwitch;
         value = static_cast<float>(std::floor(2.0 * fx.getParameter(index) + 0.5) * 0.5);
         break;

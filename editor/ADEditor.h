@@ -26,8 +26,8 @@ class ADEditor : public CPresetSystemEditor
 public:
     // Parameters 0..15 have a view each; the reserved ones and 31, 32 none.
     static constexpr int kNumParameterViews = 16;
-    static constexpr int32_t kMeterTag = 30;
-    static constexpr int32_t kAboutTag = 29;
+    static constexpr int32_t kMeterTag = layout::kMeterTag;
+    static constexpr int32_t kAboutTag = layout::kAboutTag;
 
     explicit ADEditor(CPresetSystemEffect* effect);
     // Closes an open window first, then detaches from the effect and lets go

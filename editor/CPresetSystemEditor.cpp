@@ -3,6 +3,7 @@
 #include "CPSKickButton.h"
 #include "CPSRockerSwitch.h"
 #include "CSaveLoadButton.h"
+#include "LayoutGeometry.h"
 
 #include <CBitmap.h>
 #include <CFontDesc.h>
@@ -16,40 +17,9 @@ using namespace VSTGUI;
 
 namespace {
 
-constexpr int32_t kBackgroundBitmap = 13128;
-
 // The name field's text sits on the window background, on a pale inset.
 constexpr CColor kNameBackColor{189, 207, 218, 255};
 constexpr CColor kNameTextColor{36, 36, 32, 255};
-
-// One bitmap control of the bar: its tag, bitmap, number of stacked images
-// and place. The order is the order of creation, so a later one lies above.
-enum class BarKind { kSaveLoad, kKick, kDoubleClickKick };
-struct BarButton
-{
-    int32_t tag;
-    int32_t bitmap;
-    int images;
-    CRect place;
-    BarKind kind;
-};
-constexpr BarButton kBarButtons[] = {
-    {kLoadBankTag, 19994, 3, CRect(17, 398, 29, 412), BarKind::kSaveLoad},
-    {kSaveBankTag, 19993, 3, CRect(67, 398, 79, 412), BarKind::kSaveLoad},
-    {kDefaultBankTag, 19990, 3, CRect(29, 400, 66, 410), BarKind::kDoubleClickKick},
-    {kLoadPresetTag, 19998, 3, CRect(147, 398, 159, 412), BarKind::kSaveLoad},
-    {kSavePresetTag, 19999, 3, CRect(88, 398, 100, 412), BarKind::kSaveLoad},
-    {kDefaultPresetTag, 19899, 3, CRect(101, 400, 148, 410), BarKind::kDoubleClickKick},
-    {kRecallATag, 19991, 3, CRect(371, 398, 383, 412), BarKind::kKick},
-    {kStoreATag, 19995, 3, CRect(349, 398, 361, 412), BarKind::kKick},
-    {kRecallBTag, 19992, 3, CRect(414, 398, 426, 412), BarKind::kKick},
-    {kStoreBTag, 19996, 3, CRect(392, 398, 404, 412), BarKind::kKick},
-};
-constexpr int32_t kRockerBitmap = 19997;
-constexpr int kRockerImages = 5;
-
-// The name field is drawn from its own line of the bar, centred on the font.
-constexpr CCoord kNameTop = 400, kNameBottom = 411;
 
 } // namespace
 
@@ -84,30 +54,43 @@ bool CPresetSystemEditor::open(void* parentWindow)
     if (!frame || !presetEffect || !presetEffect->getPresetBank())
         return false;
 
-    auto* background = new CBitmap(CResourceDescription(kBackgroundBitmap));
+    // Where each button keeps its rectangle and its pointer, by tag.
+    struct ButtonFields
+    {
+        int32_t tag;
+        CRect CPresetSystemEditor::*rect;
+        CSaveLoadButton* CPresetSystemEditor::*saveLoad;
+        CPSKickButton* CPresetSystemEditor::*kick;
+    };
+    static constexpr ButtonFields kButtonFields[] = {
+        {kLoadPresetTag, &CPresetSystemEditor::loadPresetRect, &CPresetSystemEditor::loadPresetButton, nullptr},
+        {kSavePresetTag, &CPresetSystemEditor::savePresetRect, &CPresetSystemEditor::savePresetButton, nullptr},
+        {kDefaultPresetTag, &CPresetSystemEditor::defaultPresetRect, nullptr,
+         &CPresetSystemEditor::defaultPresetButton},
+        {kStoreATag, &CPresetSystemEditor::storeARect, nullptr, &CPresetSystemEditor::storeAButton},
+        {kStoreBTag, &CPresetSystemEditor::storeBRect, nullptr, &CPresetSystemEditor::storeBButton},
+        {kRecallATag, &CPresetSystemEditor::recallARect, nullptr, &CPresetSystemEditor::recallAButton},
+        {kRecallBTag, &CPresetSystemEditor::recallBRect, nullptr, &CPresetSystemEditor::recallBButton},
+        {kLoadBankTag, &CPresetSystemEditor::loadBankRect, &CPresetSystemEditor::loadBankButton, nullptr},
+        {kSaveBankTag, &CPresetSystemEditor::saveBankRect, &CPresetSystemEditor::saveBankButton, nullptr},
+        {kDefaultBankTag, &CPresetSystemEditor::defaultBankRect, nullptr, &CPresetSystemEditor::defaultBankButton},
+    };
+    auto fieldsOf = [](int32_t tag) -> const ButtonFields* {
+        for (const ButtonFields& f : kButtonFields)
+            if (f.tag == tag)
+                return &f;
+        return nullptr;
+    };
 
-    const CCoord fontSize = kNormalFontVerySmall->getSize();
-    const CCoord centre = (kNameTop + kNameBottom) / 2;
-    nameRect = CRect(171, centre - fontSize / 2 - 2, 289, centre + fontSize / 2 + 2);
-    menuRect = CRect(290, 397, 300, 411);
-    rockerRect = CRect(310, 398, 341, 412);
-    for (const BarButton& b : kBarButtons) {
-        CRect* r = nullptr;
-        switch (b.tag) {
-        case kLoadPresetTag: r = &loadPresetRect; break;
-        case kSavePresetTag: r = &savePresetRect; break;
-        case kDefaultPresetTag: r = &defaultPresetRect; break;
-        case kStoreATag: r = &storeARect; break;
-        case kStoreBTag: r = &storeBRect; break;
-        case kRecallATag: r = &recallARect; break;
-        case kRecallBTag: r = &recallBRect; break;
-        case kLoadBankTag: r = &loadBankRect; break;
-        case kSaveBankTag: r = &saveBankRect; break;
-        case kDefaultBankTag: r = &defaultBankRect; break;
-        }
-        if (r)
-            *r = b.place;
-    }
+    auto* background = new CBitmap(CResourceDescription(layout::kBackgroundBitmap));
+
+    const layout::Box nameBox = layout::nameFieldBox(kNormalFontVerySmall->getSize());
+    nameRect = CRect(nameBox.left, nameBox.top, nameBox.right, nameBox.bottom);
+    menuRect = toCRect(layout::kPresetMenu);
+    rockerRect = toCRect(layout::kPresetRocker.place);
+    for (const layout::BarControl& b : layout::kBarButtons)
+        if (const ButtonFields* f = fieldsOf(b.tag))
+            this->*f->rect = toCRect(b.place);
 
     char name[kPresetNameLen + 1];
     presetName(presetEffect->getPresetNo(), name);
@@ -135,37 +118,29 @@ bool CPresetSystemEditor::open(void* parentWindow)
         return static_cast<int64_t>(bitmap->getHeight()) / images;
     };
     {
-        auto* bitmap = new CBitmap(CResourceDescription(kRockerBitmap));
-        presetRocker = new CPSRockerSwitch(rockerRect, this, kPresetRockerTag, imageHeight(bitmap, kRockerImages),
-                                           bitmap, CPoint(0, 0), kHorizontal);
+        const layout::BarControl& r = layout::kPresetRocker;
+        auto* bitmap = new CBitmap(CResourceDescription(r.bitmap));
+        presetRocker = new CPSRockerSwitch(rockerRect, this, r.tag, imageHeight(bitmap, r.images), bitmap,
+                                           CPoint(0, 0), kHorizontal);
         frame->addView(presetRocker);
         bitmap->forget();
     }
-    for (const BarButton& b : kBarButtons) {
+    for (const layout::BarControl& b : layout::kBarButtons) {
         auto* bitmap = new CBitmap(CResourceDescription(b.bitmap));
         const int64_t height = imageHeight(bitmap, b.images);
+        const ButtonFields* f = fieldsOf(b.tag);
         CControl* control = nullptr;
-        if (b.kind == BarKind::kSaveLoad) {
-            auto* button = new CSaveLoadButton(b.place, this, b.tag, height, bitmap, CPoint(0, 0));
+        if (b.kind == layout::BarKind::kSaveLoad) {
+            auto* button = new CSaveLoadButton(toCRect(b.place), this, b.tag, height, bitmap, CPoint(0, 0));
             control = button;
-            switch (b.tag) {
-            case kLoadBankTag: loadBankButton = button; break;
-            case kSaveBankTag: saveBankButton = button; break;
-            case kLoadPresetTag: loadPresetButton = button; break;
-            case kSavePresetTag: savePresetButton = button; break;
-            }
+            if (f && f->saveLoad)
+                this->*f->saveLoad = button;
         } else {
-            auto* button = new CPSKickButton(b.place, this, b.tag, height, bitmap, CPoint(0, 0),
-                                             b.kind == BarKind::kDoubleClickKick);
+            auto* button = new CPSKickButton(toCRect(b.place), this, b.tag, height, bitmap, CPoint(0, 0),
+                                             b.kind == layout::BarKind::kDoubleClickKick);
             control = button;
-            switch (b.tag) {
-            case kDefaultBankTag: defaultBankButton = button; break;
-            case kDefaultPresetTag: defaultPresetButton = button; break;
-            case kStoreATag: storeAButton = button; break;
-            case kStoreBTag: storeBButton = button; break;
-            case kRecallATag: recallAButton = button; break;
-            case kRecallBTag: recallBButton = button; break;
-            }
+            if (f && f->kick)
+                this->*f->kick = button;
         }
         frame->addView(control);
         bitmap->forget();
@@ -251,51 +226,70 @@ void CPresetSystemEditor::valueChanged(CControl* control)
         return;
     if (takeBackNoDialogSign(control))
         return;
+    // What each tag of the bar does with its control and the control's value;
+    // any other tag does nothing here.
+    using Action = void (*)(CPresetSystemEditor& bar, CControl& control, float value);
+    struct TagAction
+    {
+        int32_t tag;
+        Action action;
+    };
+    // A double-click on a default button stores, a double-click with Control
+    // (0.5) forgets; the button's return to rest (0) must not forget the
+    // user's default.
+    using Step = void (CPresetSystemEditor::*)();
+    static constexpr auto storeOrForget = [](CPresetSystemEditor& bar, float value, Step store, Step forget) {
+        if (value >= 0.75f)
+            (bar.*store)();
+        else if (value == 0.5f)
+            (bar.*forget)();
+    };
+    static constexpr TagAction kActions[] = {
+        {kPresetNameTag,
+         [](CPresetSystemEditor& bar, CControl& control, float) {
+             auto& edit = static_cast<CTextEdit&>(control);
+             char name[kPresetNameLen + 1] = {};
+             std::strncpy(name, edit.getText(), kPresetNameLen);
+             bar.showName(name);
+             bar.presetEffect->setPresetName(name);
+         }},
+        {kPresetRockerTag,
+         [](CPresetSystemEditor& bar, CControl&, float value) {
+             const int64_t current = bar.presetEffect->getPresetNo();
+             if (value > 0)
+                 bar.choosePreset(std::min<int64_t>(current + 1, kNumPresets - 1));
+             else if (value < 0)
+                 bar.choosePreset(std::max<int64_t>(current - 1, 0));
+         }},
+        {kPresetMenuTag,
+         [](CPresetSystemEditor& bar, CControl&, float value) {
+             bar.choosePreset(static_cast<int64_t>(value + 0.5f));
+         }},
+        {kLoadBankTag, [](CPresetSystemEditor& bar, CControl&, float value) { bar.loadBank(value == 0.5f); }},
+        {kLoadPresetTag, [](CPresetSystemEditor& bar, CControl&, float value) { bar.loadPreset(value == 0.5f); }},
+        {kSaveBankTag, [](CPresetSystemEditor& bar, CControl&, float) { bar.saveBank(); }},
+        {kSavePresetTag, [](CPresetSystemEditor& bar, CControl&, float) { bar.savePreset(); }},
+        {kDefaultBankTag,
+         [](CPresetSystemEditor& bar, CControl&, float value) {
+             storeOrForget(bar, value, &CPresetSystemEditor::saveDefaultBank, &CPresetSystemEditor::resetDefaultBank);
+         }},
+        {kDefaultPresetTag,
+         [](CPresetSystemEditor& bar, CControl&, float value) {
+             storeOrForget(bar, value, &CPresetSystemEditor::saveDefaultPreset,
+                           &CPresetSystemEditor::resetDefaultPreset);
+         }},
+        {kStoreATag, [](CPresetSystemEditor& bar, CControl&, float) { bar.storeA(); }},
+        {kStoreBTag, [](CPresetSystemEditor& bar, CControl&, float) { bar.storeB(); }},
+        {kRecallATag, [](CPresetSystemEditor& bar, CControl&, float) { bar.recallA(); }},
+        {kRecallBTag, [](CPresetSystemEditor& bar, CControl&, float) { bar.recallB(); }},
+    };
     const float value = control->getValue();
-    switch (control->getTag()) {
-    case kPresetNameTag: {
-        auto* edit = static_cast<CTextEdit*>(control);
-        char name[kPresetNameLen + 1] = {};
-        std::strncpy(name, edit->getText(), kPresetNameLen);
-        showName(name);
-        presetEffect->setPresetName(name);
-        break;
-    }
-    case kPresetRockerTag: {
-        const int64_t current = presetEffect->getPresetNo();
-        if (value > 0)
-            choosePreset(std::min<int64_t>(current + 1, kNumPresets - 1));
-        else if (value < 0)
-            choosePreset(std::max<int64_t>(current - 1, 0));
-        break;
-    }
-    case kPresetMenuTag:
-        choosePreset(static_cast<int64_t>(value + 0.5f));
-        break;
-    case kLoadBankTag: loadBank(value == 0.5f); break;
-    case kLoadPresetTag: loadPreset(value == 0.5f); break;
-    case kSaveBankTag: saveBank(); break;
-    case kSavePresetTag: savePreset(); break;
-    // A double-click stores, a double-click with Control (0.5) forgets; the
-    // button's return to rest (0) must not forget the user's default.
-    case kDefaultBankTag:
-        if (value >= 0.75f)
-            saveDefaultBank();
-        else if (value == 0.5f)
-            resetDefaultBank();
-        break;
-    case kDefaultPresetTag:
-        if (value >= 0.75f)
-            saveDefaultPreset();
-        else if (value == 0.5f)
-            resetDefaultPreset();
-        break;
-    case kStoreATag: storeA(); break;
-    case kStoreBTag: storeB(); break;
-    case kRecallATag: recallA(); break;
-    case kRecallBTag: recallB(); break;
-    default: break;
-    }
+    const int32_t tag = control->getTag();
+    for (const TagAction& a : kActions)
+        if (a.tag == tag) {
+            a.action(*this, *control, value);
+            return;
+        }
 }
 
 void CPresetSystemEditor::nameChangedExternal(const char* name)

@@ -5,6 +5,8 @@
 // effect's editor derives from it.
 #pragma once
 
+#include "EditorLayout.h"
+
 #include <AEffGUIEditor.h>
 #include <CControl.h>
 #include <CGraphicsTypes.h>
@@ -27,24 +29,6 @@ class CPSKickButton;
 struct presetfilestruct;
 struct bankfilestruct;
 struct midifilestruct;
-
-// Tags of the preset bar.
-enum PresetBarTag : int32_t
-{
-    kPresetNameTag = 1000,
-    kPresetRockerTag = 1001,
-    kLoadBankTag = 1002,
-    kSaveBankTag = 1003,
-    kLoadPresetTag = 1004,
-    kSavePresetTag = 1005,
-    kPresetMenuTag = 1012,
-    kDefaultBankTag = 1013,
-    kDefaultPresetTag = 1014,
-    kStoreATag = 1015,
-    kStoreBTag = 1016,
-    kRecallATag = 1017,
-    kRecallBTag = 1018,
-};
 
 // The 1/30 s timer that drives the editor's idle while its window is open.
 void* createTimer(AEffGUIEditor* editor);

@@ -5,6 +5,7 @@
 
 #include "CPresetSystemEffect.h"
 #include "Filter12.h"
+#include "Glowmere2Parameters.h"
 #include "XPlat.h"
 #include "band_filter.h"
 #include "chain.h"
@@ -23,32 +24,6 @@ static_assert(std::atomic<float>::is_always_lock_free && std::atomic<int32_t>::i
 constexpr VstInt32 kGlowmere2UniqueID = vstFourCC('R', 'N', 'V', 'T');
 constexpr VstInt32 kGlowmere2NumParams = 28;
 
-// Index of each parameter, as the host, the editor, the presets and the tests
-// count them.
-enum Glowmere2Parameter : VstInt32
-{
-    kProcessParam = 0,
-    kInputParam = 1,
-    kMixParam = 2,
-    kOutputParam = 3,
-    kSaturationParam = 4,
-    kShapeParam = 5,
-    kLowOnParam = 6,
-    kLowFreqParam = 7,
-    kLowWarmthParam = 8,
-    kLowLevelParam = 9,
-    kHighOnParam = 10,
-    kHighFreqParam = 11,
-    kHighSoftnessParam = 12,
-    kHighLevelParam = 13,
-    kOutSaturationParam = 14,
-    kPrePostParam = 15,
-    // Parameters 16 to 27 are kept and saved but drive nothing.
-    kFirstReservedParam = 16,
-    // The two indices only the editor and the effect use.
-    kBiasParam = 31,
-    kParam32 = 32,
-};
 constexpr int kNumNamedParams = 16;
 constexpr int kNumReservedParams = 12;
 

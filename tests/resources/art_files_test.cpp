@@ -22,8 +22,12 @@
 namespace {
 
 using qeb::art::ArtEntry;
+using qeb::art::barBitmap;
+using qeb::art::buttonBitmap;
 using qeb::art::kArt;
 using qeb::art::Kind;
+using qeb::art::kLeftMeter;
+using qeb::art::kRightMeter;
 using qeb::art::Rect;
 
 struct Pixel {
@@ -86,7 +90,7 @@ const ArtEntry& entry(int32_t id)
     return kArt[0];
 }
 
-const Image& panel() { return committed(13128); }
+const Image& panel() { return committed(layout::kBackgroundBitmap); }
 
 int channelDistance(const Pixel& a, const Pixel& b)
 {
@@ -283,7 +287,7 @@ TEST(ArtFiles, PanelIsPlainAndLightUnderTheEditorsTexts)
 
 TEST(ArtFiles, MeterFacesAreLightWhereTheMeterWritesItsText)
 {
-    for (int32_t id : {13151, 13161}) {
+    for (int32_t id : {kLeftMeter.face, kRightMeter.face}) {
         SCOPED_TRACE(id);
         const Image& face = committed(id);
         ASSERT_TRUE(face.loaded());
@@ -313,7 +317,7 @@ TEST(ArtFiles, MeterScaleMarksSitWhereTheNeedlePointsForTheirLevel)
         }
         return lum;
     };
-    for (int32_t id : {13151, 13161}) {
+    for (int32_t id : {kLeftMeter.face, kRightMeter.face}) {
         SCOPED_TRACE(id);
         const Image& face = committed(id);
         ASSERT_TRUE(face.loaded());
@@ -330,16 +334,16 @@ TEST(ArtFiles, MeterScaleMarksSitWhereTheNeedlePointsForTheirLevel)
 
 TEST(ArtFiles, ProductNameIsPrintedOnTheAboutHotArea)
 {
-    // A click on (131, 374)-(312, 391) opens the about view: the name there
-    // tells the user so.
+    // A click on the about box's hot area opens the about view: the name
+    // there tells the user so.
     const Image& bg = panel();
     ASSERT_TRUE(bg.loaded());
-    EXPECT_LT(darkest(bg, {131, 374, 312, 391}), 90);
+    EXPECT_LT(darkest(bg, layout::kAbout.hotArea), 90);
 }
 
 TEST(ArtFiles, AboutViewLeavesTheVersionSpotClearAndLight)
 {
-    const Image& about = committed(13143);
+    const Image& about = committed(layout::kAbout.bitmap);
     ASSERT_TRUE(about.loaded());
     EXPECT_LE(spread(about, qeb::art::kAboutVersionArea), 6);
     EXPECT_GE(darkest(about, qeb::art::kAboutVersionArea), 170);
@@ -391,7 +395,8 @@ TEST(ArtFiles, KnobPointersSweep270DegreesClockwiseFromLowerLeft)
 
 TEST(ArtFiles, OnOffButtonsShowOffInTheUpperHalf)
 {
-    for (int32_t id : {13129, 13130, 13131, 13186}) {
+    for (int32_t id : {buttonBitmap(kProcessParam), buttonBitmap(kLowOnParam), buttonBitmap(kHighOnParam),
+                       buttonBitmap(kOutSaturationParam)}) {
         SCOPED_TRACE(id);
         const ArtEntry& e = entry(id);
         const Image& image = committed(id);
@@ -411,7 +416,7 @@ TEST(ArtFiles, OnOffButtonsShowOffInTheUpperHalf)
 
 TEST(ArtFiles, ClipLedsShowLitHeldOffFromTheTop)
 {
-    for (int32_t id : {13153, 13163}) {
+    for (int32_t id : {kLeftMeter.led, kRightMeter.led}) {
         SCOPED_TRACE(id);
         const ArtEntry& e = entry(id);
         const Image& image = committed(id);
@@ -428,8 +433,8 @@ TEST(ArtFiles, ClipLedsShowLitHeldOffFromTheTop)
 
 TEST(ArtFiles, MeterSwitchShowsInDrvOutFromLeftToRight)
 {
-    const ArtEntry& e = entry(13132);
-    const Image& image = committed(13132);
+    const ArtEntry& e = entry(buttonBitmap(kPrePostParam));
+    const Image& image = committed(e.id);
     ASSERT_TRUE(image.loaded());
     const int h = e.imageHeight();
     for (int position = 0; position < 3; ++position) {
@@ -467,8 +472,8 @@ TEST(ArtFiles, PresetBarButtonsChangeWithEveryState)
 
 TEST(ArtFiles, RockerLightsOnlyTheSideItsImageIsFor)
 {
-    const ArtEntry& e = entry(19997);
-    const Image& image = committed(19997);
+    const ArtEntry& e = entry(barBitmap(kPresetRockerTag));
+    const Image& image = committed(e.id);
     ASSERT_TRUE(image.loaded());
     const int half = e.width / 2;
     // Images 1 and 3 (hover and pressed left) change only the left half,

@@ -1,8 +1,11 @@
-// Every bitmap of the effect's editor: its resource ID, its size, how many
-// images it stacks from top to bottom, and where the editor draws it. The
-// generator draws from this table and the resource test checks the
-// committed files against it, so the two cannot drift apart.
+// Every bitmap of the effect's editor: its size, how many images it stacks
+// from top to bottom and how it is drawn, with its resource ID and its place
+// taken from the editor's own layout table. The generator draws from this
+// table and the resource test checks the committed files against it, so the
+// art, the test and the editor cannot drift apart.
 #pragma once
+
+#include <EditorLayout.h>
 
 #include <array>
 #include <cstdint>
@@ -24,19 +27,8 @@ enum class Kind {
     rocker,       // normal, hover left, hover right, pressed left, pressed right
 };
 
-struct Point {
-    int x;
-    int y;
-};
-
-struct Rect {
-    int left;
-    int top;
-    int right;  // exclusive
-    int bottom; // exclusive
-    constexpr int width() const { return right - left; }
-    constexpr int height() const { return bottom - top; }
-};
+using Point = layout::Point;
+using Rect = layout::Rect;
 
 struct ArtEntry {
     int32_t id;
@@ -55,45 +47,73 @@ struct ArtEntry {
 
 inline constexpr int kBackgroundWidth = 440;
 inline constexpr int kBackgroundHeight = 420;
-inline constexpr int kKnobFrames = 51;
+inline constexpr int kKnobFrames = layout::kKnobFrames;
 inline constexpr int kAboutHeight = 128; // down to the top of the band titles
+// The toolkit's very small font, in which the editor writes its read-outs and
+// the preset name.
+inline constexpr double kReadoutFontSize = 9;
+
+// The rows of the layout's views, each with what only the art knows of it.
+constexpr ArtEntry onOffArt(int32_t tag, const char* name)
+{
+    const layout::ButtonPlace& b = layout::button(tag);
+    return {b.bitmap, name, Kind::onOff, 37, 40, b.images, false, true, b.at};
+}
+
+constexpr ArtEntry knobArt(int32_t tag, const char* name, int width, int height)
+{
+    const layout::KnobPlace& k = layout::knob(tag);
+    return {k.bitmap, name, Kind::knob, width, height * kKnobFrames, kKnobFrames, false, true, k.at};
+}
+
+constexpr ArtEntry barArt(int32_t tag, const char* name, Kind kind, int width, int height)
+{
+    const layout::BarControl& b = layout::barControl(tag);
+    return {b.bitmap, name, kind, width, height, b.images, false, true, b.place.topLeft()};
+}
+
+inline constexpr const layout::MeterPlace& kLeftMeter = layout::kMeters[0];
+inline constexpr const layout::MeterPlace& kRightMeter = layout::kMeters[1];
 
 inline constexpr auto kArt = std::to_array<ArtEntry>({
-    {13128, "background", Kind::background, kBackgroundWidth, kBackgroundHeight, 1, false, false, {0, 0}},
-    {13143, "about view", Kind::about, kBackgroundWidth, kAboutHeight, 1, false, false, {0, 0}},
-    {13129, "process", Kind::onOff, 37, 40, 2, false, true, {52, 324}},
-    {13130, "low on", Kind::onOff, 37, 40, 2, false, true, {97, 266}},
-    {13131, "high on", Kind::onOff, 37, 40, 2, false, true, {306, 266}},
-    {13186, "output saturation", Kind::onOff, 37, 40, 2, false, true, {352, 324}},
-    {13132, "meter tap", Kind::meterSwitch, 66, 72, 3, false, true, {188, 92}},
-    {13151, "left meter face", Kind::meterFace, 128, 90, 1, false, false, {50, 31}},
-    {13161, "right meter face", Kind::meterFace, 128, 90, 1, false, false, {260, 31}},
-    {13152, "left meter cover", Kind::meterCover, 128, 21, 1, true, false, {50, 100}},
-    {13162, "right meter cover", Kind::meterCover, 128, 21, 1, true, false, {260, 100}},
-    {13153, "left clip LED", Kind::clipLed, 12, 36, 3, true, false, {108, 83}},
-    {13163, "right clip LED", Kind::clipLed, 12, 36, 3, true, false, {318, 83}},
-    {13171, "saturation", Kind::knob, 60, 59 * kKnobFrames, kKnobFrames, false, true, {191, 143}},
-    {13172, "low freq", Kind::knob, 37, 37 * kKnobFrames, kKnobFrames, false, true, {52, 199}},
-    {13173, "low warmth", Kind::knob, 37, 37 * kKnobFrames, kKnobFrames, false, true, {97, 161}},
-    {13174, "low level", Kind::knob, 37, 37 * kKnobFrames, kKnobFrames, false, true, {142, 199}},
-    {13175, "input", Kind::knob, 37, 37 * kKnobFrames, kKnobFrames, false, true, {142, 319}},
-    {13176, "mix", Kind::knob, 37, 37 * kKnobFrames, kKnobFrames, false, true, {202, 319}},
-    {13177, "output", Kind::knob, 37, 37 * kKnobFrames, kKnobFrames, false, true, {262, 319}},
-    {13178, "high freq", Kind::knob, 37, 37 * kKnobFrames, kKnobFrames, false, true, {262, 199}},
-    {13179, "high softness", Kind::knob, 37, 37 * kKnobFrames, kKnobFrames, false, true, {307, 161}},
-    {13180, "high level", Kind::knob, 37, 37 * kKnobFrames, kKnobFrames, false, true, {352, 199}},
-    {13181, "shape", Kind::knob, 37, 37 * kKnobFrames, kKnobFrames, false, true, {202, 236}},
-    {19990, "default bank", Kind::defaultButton, 37, 30, 3, false, true, {29, 400}},
-    {19899, "default preset", Kind::defaultButton, 47, 30, 3, false, true, {101, 400}},
-    {19991, "recall A", Kind::kickButton, 12, 42, 3, false, true, {371, 398}},
-    {19992, "recall B", Kind::kickButton, 12, 42, 3, false, true, {414, 398}},
-    {19993, "save bank", Kind::kickButton, 12, 42, 3, false, true, {67, 398}},
-    {19994, "load bank", Kind::kickButton, 12, 42, 3, false, true, {17, 398}},
-    {19995, "store A", Kind::kickButton, 12, 42, 3, false, true, {349, 398}},
-    {19996, "store B", Kind::kickButton, 12, 42, 3, false, true, {392, 398}},
-    {19997, "previous / next", Kind::rocker, 31, 70, 5, false, true, {310, 398}},
-    {19998, "load preset", Kind::kickButton, 12, 42, 3, false, true, {147, 398}},
-    {19999, "save preset", Kind::kickButton, 12, 42, 3, false, true, {88, 398}},
+    {layout::kBackgroundBitmap, "background", Kind::background, kBackgroundWidth, kBackgroundHeight, 1, false,
+     false, {0, 0}},
+    {layout::kAbout.bitmap, "about view", Kind::about, kBackgroundWidth, kAboutHeight, 1, false, false,
+     layout::kAbout.at},
+    onOffArt(kProcessParam, "process"),
+    onOffArt(kLowOnParam, "low on"),
+    onOffArt(kHighOnParam, "high on"),
+    onOffArt(kOutSaturationParam, "output saturation"),
+    {layout::button(kPrePostParam).bitmap, "meter tap", Kind::meterSwitch, 66, 72, layout::button(kPrePostParam).images,
+     false, true, layout::button(kPrePostParam).at},
+    {kLeftMeter.face, "left meter face", Kind::meterFace, 128, 90, 1, false, false, kLeftMeter.at},
+    {kRightMeter.face, "right meter face", Kind::meterFace, 128, 90, 1, false, false, kRightMeter.at},
+    {kLeftMeter.cover, "left meter cover", Kind::meterCover, 128, 21, 1, true, false, kLeftMeter.coverAt},
+    {kRightMeter.cover, "right meter cover", Kind::meterCover, 128, 21, 1, true, false, kRightMeter.coverAt},
+    {kLeftMeter.led, "left clip LED", Kind::clipLed, 12, 36, 3, true, false, kLeftMeter.ledAt},
+    {kRightMeter.led, "right clip LED", Kind::clipLed, 12, 36, 3, true, false, kRightMeter.ledAt},
+    knobArt(kSaturationParam, "saturation", 60, 59),
+    knobArt(kLowFreqParam, "low freq", 37, 37),
+    knobArt(kLowWarmthParam, "low warmth", 37, 37),
+    knobArt(kLowLevelParam, "low level", 37, 37),
+    knobArt(kInputParam, "input", 37, 37),
+    knobArt(kMixParam, "mix", 37, 37),
+    knobArt(kOutputParam, "output", 37, 37),
+    knobArt(kHighFreqParam, "high freq", 37, 37),
+    knobArt(kHighSoftnessParam, "high softness", 37, 37),
+    knobArt(kHighLevelParam, "high level", 37, 37),
+    knobArt(kShapeParam, "shape", 37, 37),
+    barArt(kDefaultBankTag, "default bank", Kind::defaultButton, 37, 30),
+    barArt(kDefaultPresetTag, "default preset", Kind::defaultButton, 47, 30),
+    barArt(kRecallATag, "recall A", Kind::kickButton, 12, 42),
+    barArt(kRecallBTag, "recall B", Kind::kickButton, 12, 42),
+    barArt(kSaveBankTag, "save bank", Kind::kickButton, 12, 42),
+    barArt(kLoadBankTag, "load bank", Kind::kickButton, 12, 42),
+    barArt(kStoreATag, "store A", Kind::kickButton, 12, 42),
+    barArt(kStoreBTag, "store B", Kind::kickButton, 12, 42),
+    barArt(kPresetRockerTag, "previous / next", Kind::rocker, 31, 70),
+    barArt(kLoadPresetTag, "load preset", Kind::kickButton, 12, 42),
+    barArt(kSavePresetTag, "save preset", Kind::kickButton, 12, 42),
 });
 
 // The entry of `id`; the background's for an ID the table does not hold.
@@ -105,38 +125,72 @@ constexpr const ArtEntry& artEntry(int32_t id)
     return kArt[0];
 }
 
+constexpr Rect unite(const Rect& a, const Rect& b)
+{
+    return {a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
+            a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
+}
+
+// `r` in the coordinates of a bitmap placed at `origin`.
+constexpr Rect within(const Rect& r, const Point& origin)
+{
+    return {r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
+}
+
+// What a read-out covers of the panel: its own place and the piece of the
+// background it paints there, which for one of them starts a pixel higher.
+constexpr Rect readoutArea(const layout::ReadoutPlace& r)
+{
+    const Point b = r.backOffset;
+    return unite(r.place, {b.x, b.y, b.x + r.place.width(), b.y + r.place.height()});
+}
+
+// The name field's box, as the editor centres it on its line for its font.
+constexpr Rect nameFieldArea()
+{
+    const layout::Box box = layout::nameFieldBox(kReadoutFontSize);
+    return {static_cast<int>(box.left), static_cast<int>(box.top), static_cast<int>(box.right),
+            static_cast<int>(box.bottom)};
+}
+
+// The bitmaps of the layout's views, by the tag each view reports.
+constexpr int32_t knobBitmap(int32_t tag) { return layout::knob(tag).bitmap; }
+constexpr int32_t buttonBitmap(int32_t tag) { return layout::button(tag).bitmap; }
+constexpr int32_t barBitmap(int32_t tag) { return layout::barControl(tag).bitmap; }
+
 // Panel areas where the editor draws text of its own over a piece of the
 // background: they must stay plain (no legend, line or texture), or the text
-// would fight with what is printed. The highSoftness read-out paints the
-// panel one pixel higher than it sits, hence 199 for its top.
-inline constexpr auto kPlainAreas = std::to_array<Rect>({
-    {34, 378, 79, 388},   // latency in milliseconds
-    {81, 378, 126, 388},  // latency in samples
-    {253, 237, 308, 251}, // high freq
-    {298, 199, 353, 214}, // high softness
-    {343, 237, 398, 251}, // high level
-    {44, 237, 99, 251},   // low freq
-    {88, 199, 143, 213},  // low warmth
-    {133, 237, 188, 251}, // low level
-    {253, 357, 308, 371}, // output
-    {133, 357, 188, 371}, // input
-    {193, 357, 248, 371}, // mix
-    {193, 274, 248, 288}, // shape
-    {189, 202, 253, 216}, // saturation
-    {171, 399, 289, 412}, // preset name field
-});
+// would fight with what is printed. The two latency read-outs, each knob's
+// read-out, and the preset name field.
+inline constexpr auto kPlainAreas = [] {
+    std::array<Rect, 2 + std::size(layout::kKnobs) + 1> areas{};
+    std::size_t n = 0;
+    areas[n++] = readoutArea(layout::kLatencyMsReadout);
+    areas[n++] = readoutArea(layout::kLatencySamplesReadout);
+    for (const layout::KnobPlace& k : layout::kKnobs)
+        areas[n++] = readoutArea(k.readout);
+    areas[n++] = nameFieldArea();
+    return areas;
+}();
+
+constexpr Rect ledArea(const layout::MeterPlace& m)
+{
+    const ArtEntry& led = artEntry(m.led);
+    return {m.ledAt.x, m.ledAt.y, m.ledAt.x + led.width, m.ledAt.y + led.imageHeight()};
+}
 
 // Where the meter's own code writes its read-outs, in face coordinates
 // (left and right meter together), and the version spot of the about view.
 inline constexpr auto kFaceTextAreas = std::to_array<Rect>({
-    {9, 54, 58, 64},   // VU read-out
-    {74, 54, 120, 64}, // peak read-out
-    {58, 52, 70, 64},  // clip LED
+    unite(within(kLeftMeter.vuText, kLeftMeter.at), within(kRightMeter.vuText, kRightMeter.at)),
+    unite(within(kLeftMeter.peakText, kLeftMeter.at), within(kRightMeter.peakText, kRightMeter.at)),
+    unite(within(ledArea(kLeftMeter), kLeftMeter.at), within(ledArea(kRightMeter), kRightMeter.at)),
 });
-inline constexpr Rect kAboutVersionArea = {316, 105, 416, 120};
+inline constexpr Rect kAboutVersionArea = {layout::kAbout.versionAt.x, layout::kAbout.versionAt.y,
+                                           layout::kAbout.versionAt.x + 100, layout::kAbout.versionAt.y + 15};
 
-// The needle pivot, in face coordinates, and the needles' radii.
-inline constexpr double kPivotX = 64;
-inline constexpr double kPivotY = 79;
+// The needle pivot, in face coordinates (the same in both meters).
+inline constexpr double kPivotX = kLeftMeter.pivot.x - kLeftMeter.at.x;
+inline constexpr double kPivotY = kLeftMeter.pivot.y - kLeftMeter.at.y;
 
 } // namespace qeb::art

@@ -218,17 +218,17 @@ enum class Glyph { down, up, storeA, storeB, recallA, recallB };
 Glyph glyphOf(int32_t id)
 {
     switch (id) {
-    case 19994:
-    case 19998:
+    case barBitmap(kLoadBankTag):
+    case barBitmap(kLoadPresetTag):
         return Glyph::down; // load: into the plug-in
-    case 19993:
-    case 19999:
+    case barBitmap(kSaveBankTag):
+    case barBitmap(kSavePresetTag):
         return Glyph::up; // save: out of it
-    case 19995:
+    case barBitmap(kStoreATag):
         return Glyph::storeA;
-    case 19996:
+    case barBitmap(kStoreBTag):
         return Glyph::storeB;
-    case 19991:
+    case barBitmap(kRecallATag):
         return Glyph::recallA;
     default:
         return Glyph::recallB;
@@ -315,7 +315,7 @@ void kickButton(const ArtEntry& e, cairo_t* cr)
 void defaultButton(const ArtEntry& e, cairo_t* cr)
 {
     const double h = e.imageHeight();
-    const char* word = e.id == 19990 ? "bank" : "preset";
+    const char* word = e.id == barBitmap(kDefaultBankTag) ? "bank" : "preset";
     // Letter-spaced when the key has room for it.
     const int tracking = textWidth(cr, word, 7, Face::bold, 1) + 8 <= e.width ? 1 : 0;
     for (int state = 0; state < e.images; ++state) {

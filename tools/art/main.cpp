@@ -73,7 +73,7 @@ void readout(cairo_t* cr, const Rect& r, const char* s, Rgb c)
 {
     cairo_save(cr);
     cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, 9);
+    cairo_set_font_size(cr, kReadoutFontSize);
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
@@ -120,18 +120,11 @@ int preview(const std::string& path, bool about, bool active, int zoom, Rect reg
     cairo_set_source_surface(cr, background.get(), 0, 0);
     cairo_paint(cr);
 
-    struct Default {
-        int32_t id;
-        float value;
-    };
-    const Default knobs[] = {{13178, 0.7f}, {13179, 0.0f}, {13180, 0.5f}, {13172, 0.3f},
-                             {13173, 0.0f}, {13174, 0.5f}, {13177, 0.5f}, {13175, 0.5f},
-                             {13176, 1.0f}, {13181, 3.0f / 7.0f}, {13171, 0.25f}};
-    for (const Default& k : knobs) {
-        Surface s = drawEntry(artEntry(k.id), background.get());
+    for (const layout::KnobPlace& k : layout::kKnobs) {
+        Surface s = drawEntry(artEntry(k.bitmap), background.get());
         // Active: every knob somewhere else, to judge the other frames.
-        const float v = active ? std::fmod(k.value + 0.37f, 1.0f) : k.value;
-        blit(cr, s.get(), artEntry(k.id), knobFrame(v));
+        const float v = active ? std::fmod(k.defaultValue + 0.37f, 1.0f) : k.defaultValue;
+        blit(cr, s.get(), artEntry(k.bitmap), knobFrame(v));
     }
     for (const ArtEntry& e : kArt) {
         if (e.kind == Kind::onOff || e.kind == Kind::meterSwitch || e.kind == Kind::kickButton ||
@@ -145,26 +138,21 @@ int preview(const std::string& path, bool about, bool active, int zoom, Rect reg
     }
 
     // Meters: face, LED off, needles at rest, cover, read-outs.
-    const struct {
-        int32_t face, cover, led;
-        double px, py;
-        Rect peak, vu;
-    } meters[] = {{13151, 13152, 13153, 114, 110, {124, 85, 169, 95}, {59, 85, 108, 95}},
-                  {13161, 13162, 13163, 324, 110, {334, 85, 380, 95}, {271, 85, 317, 95}}};
     const Rgb needleDark = {90 / 255.0, 85 / 255.0, 70 / 255.0};
-    for (const auto& m : meters) {
+    for (const layout::MeterPlace& m : layout::kMeters) {
+        const bool left = &m == &kLeftMeter;
         Surface face = drawEntry(artEntry(m.face), background.get());
         blit(cr, face.get(), artEntry(m.face), 0);
         Surface led = drawEntry(artEntry(m.led), background.get());
-        blit(cr, led.get(), artEntry(m.led), active ? (m.led == 13153 ? 0 : 1) : 2);
+        blit(cr, led.get(), artEntry(m.led), active ? (left ? 0 : 1) : 2);
         if (active) {
-            readout(cr, m.peak, "0.00dB", {240 / 255.0, 40 / 255.0, 40 / 255.0});
-            readout(cr, m.vu, "-2.08VU", needleDark);
-            needles(cr, m.px, m.py, m.led == 13153 ? 0.8 : 1.2, m.led == 13153 ? 1.1 : 1.4);
+            readout(cr, m.peakText, "0.00dB", {240 / 255.0, 40 / 255.0, 40 / 255.0});
+            readout(cr, m.vuText, "-2.08VU", needleDark);
+            needles(cr, m.pivot.x, m.pivot.y, left ? 0.8 : 1.2, left ? 1.1 : 1.4);
         } else {
-            readout(cr, m.peak, "-oodB", needleDark);
-            readout(cr, m.vu, "-ooVU", needleDark);
-            needles(cr, m.px, m.py, 1e-6, 1e-6);
+            readout(cr, m.peakText, "-oodB", needleDark);
+            readout(cr, m.vuText, "-ooVU", needleDark);
+            needles(cr, m.pivot.x, m.pivot.y, 1e-6, 1e-6);
         }
         Surface cover = drawEntry(artEntry(m.cover), background.get());
         blit(cr, cover.get(), artEntry(m.cover), 0);
@@ -172,26 +160,27 @@ int preview(const std::string& path, bool about, bool active, int zoom, Rect reg
 
     // Read-outs with the texts the defaults give.
     const struct {
-        Rect r;
+        int32_t tag;
         const char* s;
-    } texts[] = {{{253, 237, 308, 251}, "6900Hz"}, {{298, 200, 353, 214}, "0%"},  {{343, 237, 398, 251}, "0.0dB"},
-                 {{44, 237, 99, 251}, "91Hz"},     {{88, 199, 143, 213}, "0%"},   {{133, 237, 188, 251}, "0.0dB"},
-                 {{253, 357, 308, 371}, "0.0dB"},  {{133, 357, 188, 371}, "0.0dB"}, {{193, 357, 248, 371}, "100%"},
-                 {{193, 274, 248, 288}, "valve3"}, {{189, 202, 253, 216}, "25%"}};
+    } texts[] = {{kHighFreqParam, "6900Hz"}, {kHighSoftnessParam, "0%"}, {kHighLevelParam, "0.0dB"},
+                 {kLowFreqParam, "91Hz"},    {kLowWarmthParam, "0%"},    {kLowLevelParam, "0.0dB"},
+                 {kOutputParam, "0.0dB"},    {kInputParam, "0.0dB"},     {kMixParam, "100%"},
+                 {kShapeParam, "valve3"},    {kSaturationParam, "25%"}};
     for (const auto& t : texts)
-        readout(cr, t.r, t.s, {0, 0, 0});
-    readout(cr, {34, 378, 79, 388}, "0ms", needleDark);
-    readout(cr, {81, 378, 126, 388}, "0smps", needleDark);
+        readout(cr, layout::knob(t.tag).readout.place, t.s, {0, 0, 0});
+    readout(cr, layout::kLatencyMsReadout.place, "0ms", needleDark);
+    readout(cr, layout::kLatencySamplesReadout.place, "0smps", needleDark);
 
     // The name field: its text and the toolkit's one-pixel frame.
-    readout(cr, {171, 399, 289, 412}, "Current", {36 / 255.0, 36 / 255.0, 32 / 255.0});
-    cairo_rectangle(cr, 171.5, 399.5, 117, 12);
+    const Rect name = nameFieldArea();
+    readout(cr, name, "Current", {36 / 255.0, 36 / 255.0, 32 / 255.0});
+    cairo_rectangle(cr, name.left + 0.5, name.top + 0.5, name.width() - 1, name.height() - 1);
     cairo_set_line_width(cr, 1);
     source(cr, {36 / 255.0, 36 / 255.0, 32 / 255.0});
     cairo_stroke(cr);
 
     if (about) {
-        const ArtEntry& a = artEntry(13143);
+        const ArtEntry& a = artEntry(layout::kAbout.bitmap);
         Surface s = drawAbout();
         blit(cr, s.get(), a, 0);
         cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);

@@ -127,7 +127,9 @@ void drawMeterFace(const ArtEntry& e, cairo_t* cr)
 void drawMeterCover(const ArtEntry& e, cairo_t* cr)
 {
     const double w = e.width, h = e.height;
-    const double pivotY = kPivotY - (e.place.y - 31); // the cover's own coordinates
+    const bool left = e.id == kLeftMeter.cover;
+    const layout::MeterPlace& meter = left ? kLeftMeter : kRightMeter;
+    const double pivotY = kPivotY - (e.place.y - meter.at.y); // the cover's own coordinates
     // An arched plate over the needles' feet: its top edge is a shallow arc
     // through (0, 12), (64, 3) and (128, 12).
     const double R = 232.0, cy = 3 + R;
@@ -174,7 +176,6 @@ void drawMeterCover(const ArtEntry& e, cairo_t* cr)
     cairo_set_source(cr, g);
     cairo_fill(cr);
     cairo_pattern_destroy(g);
-    const bool left = e.id == 13152;
     text(cr, left ? "left" : "right", left ? 24 : w - 24, 17, 7, Face::bold, colour::trayLegend, Align::centre, 1,
          0.8);
 }

@@ -30,17 +30,17 @@ struct KnobScale {
 };
 
 constexpr KnobScale kScales[] = {
-    {13171, "0", "100", 11, false},  // saturation
-    {13172, "50", "500", 11, false}, // low freq, Hz
-    {13173, "0", "100", 11, false},  // low warmth, %
-    {13174, "-12", "+12", 11, false},    // low level, dB
-    {13175, "-12", "+12", 11, false},    // input, dB
-    {13176, "dry", "wet", 11, false},
-    {13177, "-12", "+12", 11, false},    // output, dB
-    {13178, "2k", "12k", 11, false}, // high freq, Hz
-    {13179, "0", "100", 11, false},  // high softness, %
-    {13180, "-12", "+12", 11, false},    // high level, dB
-    {13181, "", "", 8, true},        // shape: eight curves
+    {knobBitmap(kSaturationParam), "0", "100", 11, false},
+    {knobBitmap(kLowFreqParam), "50", "500", 11, false},   // Hz
+    {knobBitmap(kLowWarmthParam), "0", "100", 11, false},  // %
+    {knobBitmap(kLowLevelParam), "-12", "+12", 11, false}, // dB
+    {knobBitmap(kInputParam), "-12", "+12", 11, false},    // dB
+    {knobBitmap(kMixParam), "dry", "wet", 11, false},
+    {knobBitmap(kOutputParam), "-12", "+12", 11, false},      // dB
+    {knobBitmap(kHighFreqParam), "2k", "12k", 11, false},     // Hz
+    {knobBitmap(kHighSoftnessParam), "0", "100", 11, false},  // %
+    {knobBitmap(kHighLevelParam), "-12", "+12", 11, false},   // dB
+    {knobBitmap(kShapeParam), "", "", 8, true},               // eight curves
 };
 
 void panelFill(cairo_t* cr)
@@ -261,20 +261,22 @@ void knobScale(cairo_t* cr, const KnobScale& s)
 
 void presetTray(cairo_t* cr)
 {
+    const Rect name = nameFieldArea();
+    const Rect& menu = layout::kPresetMenu;
     // The name field's inset: the toolkit draws its frame, so only the fill.
-    cairo_rectangle(cr, 171, 399, 118, 13);
+    cairo_rectangle(cr, name.left, name.top, name.width(), name.height());
     source(cr, hex(0xEFE6CF));
     cairo_fill(cr);
     // A faint light edge under the field and the arrow, as if pressed in.
-    cairo_rectangle(cr, 171, 412, 130, 1);
+    cairo_rectangle(cr, name.left, name.bottom, 130, 1);
     cairo_set_source_rgba(cr, 1, 0.95, 0.85, 0.12);
     cairo_fill(cr);
-    // The menu's arrow, on a small key joined to the field.
-    cairo_rectangle(cr, 290, 399, 10, 13);
-    fillVertical(cr, 399, 412, {0.36, 0.31, 0.27}, {0.24, 0.21, 0.18});
-    cairo_move_to(cr, 292, 403);
-    cairo_line_to(cr, 298, 403);
-    cairo_line_to(cr, 295, 407);
+    // The menu's arrow, on a small key joined to the field, as high as it.
+    cairo_rectangle(cr, menu.left, name.top, menu.width(), name.height());
+    fillVertical(cr, name.top, name.bottom, {0.36, 0.31, 0.27}, {0.24, 0.21, 0.18});
+    cairo_move_to(cr, menu.left + 2, name.top + 4);
+    cairo_line_to(cr, menu.left + 8, name.top + 4);
+    cairo_line_to(cr, menu.left + 5, name.top + 8);
     cairo_close_path(cr);
     source(cr, colour::trayLegend);
     cairo_fill(cr);
@@ -300,11 +302,11 @@ Surface drawBackground()
     cairo_t* cr = ctx.get();
     panelFill(cr);
     bands(cr);
-    meterBezel(artEntry(13151), cr);
-    meterBezel(artEntry(13161), cr);
+    meterBezel(artEntry(kLeftMeter.face), cr);
+    meterBezel(artEntry(kRightMeter.face), cr);
 
     // Between the meters: the meter tap, its three positions over the switch.
-    const ArtEntry& sw = artEntry(13132);
+    const ArtEntry& sw = artEntry(buttonBitmap(kPrePostParam));
     const double third = sw.width / 3.0;
     label(cr, "meter", sw.place.x + sw.width / 2.0, 76);
     const char* taps[] = {"in", "drv", "out"};
@@ -314,28 +316,28 @@ Surface drawBackground()
     pilotLamp(cr, sw.place.x + sw.width / 2.0, 47, 11);
 
     // Saturation, the heart of it, in the middle.
-    const Centre sat = centreOf(13171);
+    const Centre sat = centreOf(knobBitmap(kSaturationParam));
     engraved(cr, "saturation", sat.x, 137, 9, Face::bold, colour::accent, Align::centre, 1);
 
     // The bands.
-    groupTitle(cr, "low band", centreOf(13173).x, 44, 188, 146);
-    groupTitle(cr, "high band", centreOf(13179).x, 253, 398, 146);
-    label(cr, "warmth", centreOf(13173).x, 157);
-    label(cr, "freq", centreOf(13172).x, 195);
-    label(cr, "level", centreOf(13174).x, 195);
-    label(cr, "softness", centreOf(13179).x, 157);
-    label(cr, "freq", centreOf(13178).x, 195);
-    label(cr, "level", centreOf(13180).x, 195);
-    label(cr, "low on", centreOf(13130).x, 262);
-    label(cr, "high on", centreOf(13131).x, 262);
-    label(cr, "shape", centreOf(13181).x, 233);
+    groupTitle(cr, "low band", centreOf(knobBitmap(kLowWarmthParam)).x, 44, 188, 146);
+    groupTitle(cr, "high band", centreOf(knobBitmap(kHighSoftnessParam)).x, 253, 398, 146);
+    label(cr, "warmth", centreOf(knobBitmap(kLowWarmthParam)).x, 157);
+    label(cr, "freq", centreOf(knobBitmap(kLowFreqParam)).x, 195);
+    label(cr, "level", centreOf(knobBitmap(kLowLevelParam)).x, 195);
+    label(cr, "softness", centreOf(knobBitmap(kHighSoftnessParam)).x, 157);
+    label(cr, "freq", centreOf(knobBitmap(kHighFreqParam)).x, 195);
+    label(cr, "level", centreOf(knobBitmap(kHighLevelParam)).x, 195);
+    label(cr, "low on", centreOf(buttonBitmap(kLowOnParam)).x, 262);
+    label(cr, "high on", centreOf(buttonBitmap(kHighOnParam)).x, 262);
+    label(cr, "shape", centreOf(knobBitmap(kShapeParam)).x, 233);
 
     // The bottom row.
-    label(cr, "process", centreOf(13129).x, 316);
-    label(cr, "input", centreOf(13175).x, 316);
-    label(cr, "mix", centreOf(13176).x, 316);
-    label(cr, "output", centreOf(13177).x, 316);
-    label(cr, "output saturation", centreOf(13186).x, 316);
+    label(cr, "process", centreOf(buttonBitmap(kProcessParam)).x, 316);
+    label(cr, "input", centreOf(knobBitmap(kInputParam)).x, 316);
+    label(cr, "mix", centreOf(knobBitmap(kMixParam)).x, 316);
+    label(cr, "output", centreOf(knobBitmap(kOutputParam)).x, 316);
+    label(cr, "output saturation", centreOf(buttonBitmap(kOutSaturationParam)).x, 316);
 
     // An engraved rule between the bands and the bottom row.
     cairo_rectangle(cr, 24, 300, 392, 1);
