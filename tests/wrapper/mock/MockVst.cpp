@@ -100,6 +100,13 @@ VstIntPtr VSTCALLBACK Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 inde
                                         static_cast<unsigned char>(midi->midiData[0]) == 0x90;
                 ++(wellFormed ? state.eventsReceived : state.eventsMalformed);
             }
+            if (!state.quiet) {
+                std::lock_guard guard(state.logLock);
+                state.eventListSizes.push_back(events->numEvents);
+                for (VstInt32 i = 0; i < events->numEvents; ++i)
+                    if (events->events[i])
+                        state.eventLog.push_back(*reinterpret_cast<const VstMidiEvent*>(events->events[i]));
+            }
         }
         return 0;
     case effSetProgram:

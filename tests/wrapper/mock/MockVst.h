@@ -148,6 +148,10 @@ struct MockVstState
     // the host queues (type 1, 32 bytes, status 0x90).
     std::atomic<int64_t> eventsReceived {0};
     std::atomic<int64_t> eventsMalformed {0};
+    // Unless quiet: every list effProcessEvents received, as numEvents, and
+    // its events whole, in the order received.
+    std::vector<int32_t> eventListSizes;
+    std::vector<VstMidiEvent> eventLog;
     std::atomic<int32_t> ioChanges {0}; // audioMasterIOChanged sent
     std::vector<float> firstInputSamples; // of the last processReplacing, per channel
     std::mutex logLock; // the render thread logs too
