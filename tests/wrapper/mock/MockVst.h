@@ -101,6 +101,9 @@ struct MockVstState
     bool chunkAnswerSet = false;       // effGetChunk answers chunkAnswer instead of the size
     intptr_t chunkAnswer = 0;
     bool chunkNullAddress = false;     // effGetChunk hands out a null address
+    // The chunk is the parameter values as native floats: effGetChunk hands
+    // out the values of the moment, effSetChunk of that size sets them.
+    bool chunkHoldsParams = false;
     std::vector<float> params;         // start values; 0.25 each where missing
     std::vector<std::string> programNames;        // "Program <p>" where missing
     std::vector<std::vector<float>> programValues; // per program; switched by effSetProgram
