@@ -134,7 +134,8 @@ private:
     void ReadCurrentProgram();
     long SaveChunkForm(unsigned char* out, long room);
     long SaveParameterForm(unsigned char* out, long room);
-    void RestoreParameterForm(const unsigned char* in, long size);
+    // False when the data was refused and nothing reached the plug-in.
+    bool RestoreParameterForm(const unsigned char* in, long size);
 
     std::atomic<bool> inProcess_ {false};
     bool loaded_ = false;

@@ -9,6 +9,7 @@
 // A stored state is outside input: counts, offsets and values are checked
 // before use, and a state that cannot be read changes nothing.
 #include "CPluginWrapper.h"
+#include "CPluginWrapperCallback.h"
 
 #include "ByteOrder.h"
 #include "ErrorSink.h"
@@ -188,25 +189,34 @@ void CPluginWrapper::RestoreState(void* data, long size)
         return;
     const auto* in = static_cast<const unsigned char*>(data);
     const uint32_t tag = ReadBigEndian32(in + size - kTrailerSize);
+    bool applied = false;
     if (tag == kTagChunk) {
         // Opaque bytes: only a plug-in that keeps a chunk can read them.
-        if (HasProgramChunks())
+        if (HasProgramChunks()) {
             Dispatch(effSetChunk, 0, size - kTrailerSize, data, 0.0f);
-        return;
+            applied = true;
+        }
+    } else if (tag == kTagParameters || tag == kTagParametersOld) {
+        applied = RestoreParameterForm(in, size);
     }
-    if (tag == kTagParameters || tag == kTagParametersOld)
-        RestoreParameterForm(in, size);
+    // The host's controls reload from the plug-in by the road of its own
+    // display update; else they keep the values from before the restore and
+    // the next touch of one writes its stale value back. This comes after
+    // the walk's hold, as every parameter read and write of the host does; a
+    // refused state leaves the controls alone as well.
+    if (applied && callback_)
+        callback_->UpdateDisplay();
 }
 
-void CPluginWrapper::RestoreParameterForm(const unsigned char* in, long size)
+bool CPluginWrapper::RestoreParameterForm(const unsigned char* in, long size)
 {
     if (size < kHeaderSize + kTrailerSize)
-        return;
+        return false;
     const auto storedParams = static_cast<int32_t>(ReadBigEndian32(in));
     const auto storedRecords = static_cast<int32_t>(ReadBigEndian32(in + 4));
     const auto storedProgram = static_cast<int32_t>(ReadBigEndian32(in + size - 4));
     if (storedParams < 0 || storedRecords < 0)
-        return;
+        return false;
 
     // Records that lie whole between the header and the trailer; the sizes
     // are 64-bit, so no stored count can wrap them.
@@ -237,7 +247,7 @@ void CPluginWrapper::RestoreParameterForm(const unsigned char* in, long size)
     EndStateChange();
 
     if (!hasPrograms)
-        return;
+        return true;
     // A stored program the plug-in does not have is not handed to it; the
     // plug-in goes back to the program it had before the walk.
     const bool storedInRange = storedProgram >= 0 && storedProgram < effect_->numPrograms;
@@ -245,4 +255,5 @@ void CPluginWrapper::RestoreParameterForm(const unsigned char* in, long size)
     currentProgram_ = storedInRange ? storedProgram : programBefore;
     Dispatch(effSetProgram, 0, currentProgram_, nullptr, 0.0f);
     EndStateChange();
+    return true;
 }

@@ -120,8 +120,8 @@ protected:
 extern CEffectGroup* gProcessGroup;
 
 // Made by the plug-in: the group NewMachOPlugIn opens. Null when nothing could
-// be made.
-CEffectGroup* CreateProcessGroup();
+// be made. A plain C name, so that a build can ask its linker for it by name.
+extern "C" CEffectGroup* CreateProcessGroup();
 
 // Holds the open group's lock for a scope, when a group is open.
 class CGroupLockScope

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sys/resource.h>
@@ -340,16 +341,46 @@ TEST_F(LoaderTest, ProcessRunsQueuedEventsAndDropsThe1025th)
     auto wrapper = Load();
     wrapper->SetBlockSize(8);
     wrapper->Resume();
+    // Event i carries i in its data bytes, so order and loss both show.
+    const auto byte = [](int value) { return static_cast<unsigned char>(value); };
     for (int i = 0; i < 1025; ++i)
-        wrapper->AddMidiEvent(0x90, 60, 100, 0, i % 8);
+        wrapper->AddMidiEvent(0x90, byte(i & 0x7F), byte(i >> 7), byte(i * 7), i % 8);
     std::vector<float> channel(8, 1.0f);
     float* buffers[4] = {channel.data(), channel.data(), channel.data(), channel.data()};
     mock->calls.clear();
     wrapper->Process(buffers, 8);
     EXPECT_EQ(mock->DispatchOpcodes(), (std::vector<int32_t> {effProcessEvents}));
+    EXPECT_EQ(mock->eventListSizes, (std::vector<int32_t> {1024}));
+    ASSERT_EQ(mock->eventLog.size(), 1024u);
+    for (int i = 0; i < 1024; ++i) {
+        const VstMidiEvent& event = mock->eventLog[static_cast<size_t>(i)];
+        EXPECT_EQ(event.type, kVstMidiType) << i;
+        EXPECT_EQ(event.byteSize, 32) << i;
+        EXPECT_EQ(event.deltaFrames, i % 8) << i;
+        EXPECT_EQ(event.flags | event.noteLength | event.noteOffset, 0) << i;
+        EXPECT_EQ(byte(event.midiData[0]), 0x90) << i;
+        EXPECT_EQ(byte(event.midiData[1]), byte(i & 0x7F)) << i;
+        EXPECT_EQ(byte(event.midiData[2]), byte(i >> 7)) << i;
+        EXPECT_EQ(byte(event.midiData[3]), byte(i * 7)) << i;
+        EXPECT_EQ(event.detune | event.noteOffVelocity | event.reserved1 | event.reserved2, 0) << i;
+    }
+    // The 1025th (data bytes 0 and 8) is nowhere, nor does it come later.
+    EXPECT_TRUE(std::none_of(mock->eventLog.begin(), mock->eventLog.end(),
+                             [](const VstMidiEvent& event) { return event.midiData[2] == 8; }));
     mock->calls.clear();
     wrapper->Process(buffers, 8);
     EXPECT_TRUE(mock->DispatchOpcodes().empty());
+    EXPECT_EQ(mock->eventLog.size(), 1024u);
+
+    // The queue starts empty again: one more event arrives alone.
+    wrapper->AddMidiEvent(0x90, 1, 2, 3, 5);
+    wrapper->Process(buffers, 8);
+    EXPECT_EQ(mock->eventListSizes, (std::vector<int32_t> {1024, 1}));
+    ASSERT_EQ(mock->eventLog.size(), 1025u);
+    const VstMidiEvent& last = mock->eventLog.back();
+    EXPECT_EQ(last.deltaFrames, 5);
+    EXPECT_EQ((std::vector<unsigned char>(last.midiData, last.midiData + 4)),
+              (std::vector<unsigned char> {0x90, 1, 2, 3}));
 }
 
 TEST_F(LoaderTest, IdleRequestsRunOnlyOnTheMainThread)

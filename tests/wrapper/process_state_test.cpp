@@ -147,6 +147,82 @@ TEST(ProcessState, AStateThatOutgrewTheRoomTheHostOffersIsSavedEmpty)
     EXPECT_EQ(hosted.mock->effects[0]->chunk, std::vector<unsigned char>(40, 'x'));
 }
 
+// After a restore of either form the host's controls show what the plug-in
+// holds, so that touching one writes nothing stale back.
+struct RestoredControlsCase
+{
+    const char* name;
+    void (*configure)(MockVstState& state);
+    uint32_t tag; // written over the saved trailer's tag; 0 keeps it
+};
+
+void ParameterForm(MockVstState& state)
+{
+    ConfigureTwoPrograms(state); // program 1 current: {0.25, 0.75, 0.125}
+}
+
+void ChunkForm(MockVstState& state)
+{
+    state.flags |= effFlagsProgramChunks;
+    state.chunkHoldsParams = true;
+    state.params = {0.25f, 0.75f, 0.125f};
+}
+
+const RestoredControlsCase kRestoredControlsCases[] = {
+    {"ParameterForm", ParameterForm, 0},
+    {"ParameterFormWithTheOlderTag", ParameterForm, 0x2000},
+    {"ChunkForm", ChunkForm, 0},
+};
+
+class RestoredControlsTest : public ::testing::TestWithParam<RestoredControlsCase>
+{
+};
+
+TEST_P(RestoredControlsTest, ShowThePluginsValuesAndATouchKeepsThem)
+{
+    const RestoredControlsCase& c = GetParam();
+    const std::vector<float> saved {0.25f, 0.75f, 0.125f};
+    HostedMock hosted;
+    c.configure(*hosted.mock);
+    dpl::Instance* first = hosted.Make(kRealTimeStereo, dpl::Connections::Stereo);
+    ASSERT_NE(first, nullptr);
+    auto chunk = first->SaveChunk(kStateChunk);
+    ASSERT_GE(chunk.size(), kChunkHeaderSize + 16u);
+    if (c.tag != 0) {
+        ASSERT_EQ(Word(chunk, chunk.size() - 8), 0x2001u);
+        for (int byte = 0; byte < 4; ++byte)
+            chunk[chunk.size() - 8 + static_cast<size_t>(byte)] = static_cast<unsigned char>(c.tag >> (24 - 8 * byte));
+    }
+
+    // A second instance whose plug-in and controls start elsewhere.
+    hosted.mock->params = {0.9f, 0.9f, 0.9f};
+    if (!hosted.mock->programValues.empty())
+        hosted.mock->programValues = {{0.9f, 0.9f, 0.9f}, {0.9f, 0.9f, 0.9f}};
+    hosted.mock->startProgram = 0;
+    dpl::Instance* second = hosted.Make(kRealTimeStereo, dpl::Connections::Stereo);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->GetControl(3), DoubleToControlValue(0.9f, 0.0, 1.0));
+    ASSERT_EQ(second->RestoreChunk(kStateChunk, chunk), kPlugInNoErr);
+    const MockEffect& effect = *hosted.mock->effects[1];
+    ASSERT_EQ(effect.params, saved);
+
+    for (size_t i = 0; i < saved.size(); ++i)
+        EXPECT_EQ(second->GetControl(static_cast<long>(i) + 2), DoubleToControlValue(saved[i], 0.0, 1.0)) << i;
+    EXPECT_EQ(second->ControlText(3), "0.75 dB");
+
+    // Each control touched at what it shows: the plug-in keeps the restored
+    // values and hears nothing.
+    hosted.mock->calls.clear();
+    for (long control = 2; control < 2 + static_cast<long>(saved.size()); ++control)
+        ASSERT_EQ(second->SetControl(control, second->GetControl(control)), kPlugInNoErr);
+    EXPECT_EQ(effect.params, saved);
+    EXPECT_TRUE(std::none_of(hosted.mock->calls.begin(), hosted.mock->calls.end(),
+                             [](const MockCall& call) { return call.kind == MockCall::SetParameter; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, RestoredControlsTest, ::testing::ValuesIn(kRestoredControlsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ProcessControls, EveryParameterBecomesTheControlAfterTheMasterBypass)
 {
     HostedMock hosted;

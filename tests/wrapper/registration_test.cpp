@@ -159,6 +159,7 @@ TEST(BuildBundles, ExportOnlyTheTwoEntryPoints)
     ASSERT_NE(handle, nullptr) << dlerror();
     EXPECT_NE(dlsym(handle, "NewMachOPlugIn"), nullptr);
     EXPECT_NE(dlsym(handle, "CloseMachOPlugIn"), nullptr);
+    EXPECT_EQ(dlsym(handle, "CreateProcessGroup"), nullptr);
     EXPECT_EQ(dlsym(handle, "_Z18CreateProcessGroupv"), nullptr);
     EXPECT_EQ(dlsym(handle, "_Z12HostCallbackP7AEffectiilPvf"), nullptr);
     dlclose(handle);

@@ -433,6 +433,87 @@ TEST_P(RestoreTableTest, AppliesOnlyWhatTheDataHolds)
 INSTANTIATE_TEST_SUITE_P(Cases, RestoreTableTest, ::testing::ValuesIn(kRestoreCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- the host's controls after a restore ---------------------------------------
+
+// Notes what the plug-in holds when the process is told to reload its
+// controls, and whether a render would reach the plug-in then.
+class ReloadWitness : public wrappertest::RecordingCallback
+{
+public:
+    void UpdateDisplay() override
+    {
+        RecordingCallback::UpdateDisplay();
+        program = mock->effects[0]->program;
+        values = mock->effects[0]->params;
+        float channel[4][8] = {};
+        float* buffers[4] = {channel[0], channel[1], channel[2], channel[3]};
+        renderRuns = wrapper->Process(buffers, 8);
+    }
+
+    MockVstState* mock = nullptr;
+    CPluginWrapper* wrapper = nullptr;
+    int32_t program = -1;
+    std::vector<float> values;
+    bool renderRuns = false;
+};
+
+struct ReloadCase
+{
+    const char* name;
+    bool programChunks;
+    std::function<Bytes()> data;
+    int updates; // reloads the process is asked for
+};
+
+const ReloadCase kReloadCases[] = {
+    {"ParameterForm", false, TwoProgramState, 1},
+    {"ParameterFormWithTheOlderTag", false,
+     [] { return Stored(3, 2, {{"Init", {0.0f, 0.5f, 1.0f}}, {"Lead", {0.25f, 0.75f, 0.125f}}}, 0x2000, 1); }, 1},
+    // The mock's chunk: {0.25, 0.75, 0.125} as its own (little-endian) floats.
+    {"ChunkForm", true,
+     [] { return Bytes {0, 0, 0x80, 0x3E, 0, 0, 0x40, 0x3F, 0, 0, 0, 0x3E, 0, 0, 0x30, 0, 0, 0, 0x30, 0}; }, 1},
+    {"ElevenBytes", false, [] { return Tail(TwoProgramState(), 11); }, 0},
+    {"UnknownTag", false, [] { return Stored(3, 1, {{"X", {0.5f, 0.5f, 0.5f}}}, 0x1000, 1); }, 0},
+    {"ChunkTagIntoAPluginWithoutChunks", false,
+     [] { return Stored(3, 1, {{"A", {0.1f, 0.2f, 0.3f}}}, 0x3000, 0x3000); }, 0},
+    {"NegativeParameterCount", false,
+     [] { return Stored(0xFFFFFFFF, 1, {{"A", {0.1f, 0.2f, 0.3f}}}, 0x2001, 1); }, 0},
+};
+
+class ReloadTest : public StateTest, public ::testing::WithParamInterface<ReloadCase>
+{
+};
+
+// Once the restore is over, with the plug-in on the stored program and its
+// values, and never for a state that was refused.
+TEST_P(ReloadTest, TheControlsReloadOnceAfterARestoreThatApplied)
+{
+    const ReloadCase& c = GetParam();
+    ConfigureTwoPrograms(*mock);
+    mock->startProgram = 0;
+    if (c.programChunks) {
+        mock->flags |= effFlagsProgramChunks;
+        mock->chunkHoldsParams = true;
+    }
+    auto wrapper = Load();
+    wrapper->Resume();
+    ReloadWitness witness;
+    witness.mock = &*mock;
+    witness.wrapper = wrapper.get();
+    wrapper->SetCallback(&witness);
+    Restore(*wrapper, c.data());
+    EXPECT_EQ(witness.updates, c.updates);
+    if (c.updates == 0)
+        return;
+    const std::vector<float> lead {0.25f, 0.75f, 0.125f};
+    EXPECT_EQ(witness.values, lead);
+    EXPECT_EQ(witness.program, c.programChunks ? 0 : 1);
+    EXPECT_TRUE(witness.renderRuns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReloadTest, ::testing::ValuesIn(kReloadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(StateTest, ARecordAfterWiderStoredRecordsIsReadWhereItStarts)
 {
     ConfigureTwoPrograms(*mock);

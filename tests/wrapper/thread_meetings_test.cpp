@@ -53,6 +53,31 @@ TEST(ThreadMeetings, ControlChangesAndTheBypassMeetAutomationFromTheRender)
     EXPECT_NEAR(hosted.mock->effects[0]->params[1], 0.1f, 1e-6f);
 }
 
+// Restores reload the host's controls on the main thread while the render's
+// automation sets control 2 from inside the plug-in's processing.
+TEST(ThreadMeetings, RestoredControlsMeetAutomationFromTheRender)
+{
+    HostedMock hosted;
+    hosted.mock->quiet = true;
+    hosted.mock->logProcess = false;
+    hosted.mock->automateInProcess = 0;
+    hosted.mock->params = {0.25f, 0.5f, 0.75f};
+    dpl::Instance* instance = hosted.Make(kStereoType, dpl::Connections::Stereo);
+    ASSERT_NE(instance, nullptr);
+    const auto saved = instance->SaveChunk(FourCC("All "));
+    dpl::RenderThread thread(*instance, kCallSize);
+    for (int i = 0; i < 100; ++i) {
+        WaitForCalls(thread, thread.Calls() + 1);
+        ASSERT_EQ(instance->SetControl(3, DoubleToControlValue(0.125, 0.0, 1.0)), kPlugInNoErr);
+        ASSERT_EQ(instance->RestoreChunk(FourCC("All "), saved), kPlugInNoErr);
+        EXPECT_EQ(instance->GetControl(3), DoubleToControlValue(0.5, 0.0, 1.0));
+    }
+    thread.Stop();
+    EXPECT_EQ(thread.Shortfall(), 0);
+    EXPECT_EQ(hosted.mock->effects[0]->params[1], 0.5f);
+    EXPECT_EQ(instance->GetControl(4), DoubleToControlValue(0.75, 0.0, 1.0));
+}
+
 // A latency the plug-in takes on inside the render reaches the host's answer
 // on the main thread, at either rate.
 TEST(ThreadMeetings, ALatencyTakenOnInTheRenderReachesTheHostsAnswer)

@@ -100,6 +100,13 @@ VstIntPtr VSTCALLBACK Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 inde
                                         static_cast<unsigned char>(midi->midiData[0]) == 0x90;
                 ++(wellFormed ? state.eventsReceived : state.eventsMalformed);
             }
+            if (!state.quiet) {
+                std::lock_guard guard(state.logLock);
+                state.eventListSizes.push_back(events->numEvents);
+                for (VstInt32 i = 0; i < events->numEvents; ++i)
+                    if (events->events[i])
+                        state.eventLog.push_back(*reinterpret_cast<const VstMidiEvent*>(events->events[i]));
+            }
         }
         return 0;
     case effSetProgram:
@@ -144,11 +151,21 @@ VstIntPtr VSTCALLBACK Dispatcher(AEffect* effect, VstInt32 opcode, VstInt32 inde
     case effGetChunk:
         if (!(effect->flags & effFlagsProgramChunks) || !ptr)
             return 0;
+        if (state.chunkHoldsParams) {
+            const auto* values = reinterpret_cast<const uint8_t*>(mock->params.data());
+            mock->chunk.assign(values, values + mock->params.size() * sizeof(float));
+        }
         *static_cast<void**>(ptr) = mock->chunk.empty() || state.chunkNullAddress ? nullptr : mock->chunk.data();
         return state.chunkAnswerSet ? state.chunkAnswer : static_cast<VstIntPtr>(mock->chunk.size());
     case effSetChunk:
         if (ptr && value >= 0)
             mock->chunk.assign(static_cast<const uint8_t*>(ptr), static_cast<const uint8_t*>(ptr) + value);
+        if (ptr && state.chunkHoldsParams && static_cast<size_t>(value) == mock->params.size() * sizeof(float))
+            for (size_t i = 0; i < mock->params.size(); ++i) {
+                float restored;
+                std::memcpy(&restored, static_cast<const uint8_t*>(ptr) + i * sizeof(float), sizeof restored);
+                std::atomic_ref<float>(mock->params[i]).store(restored, std::memory_order_relaxed);
+            }
         return 0;
     case effEditGetRect:
         if (ptr && (effect->flags & effFlagsHasEditor) && state.answerRect) {

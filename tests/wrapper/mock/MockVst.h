@@ -101,6 +101,9 @@ struct MockVstState
     bool chunkAnswerSet = false;       // effGetChunk answers chunkAnswer instead of the size
     intptr_t chunkAnswer = 0;
     bool chunkNullAddress = false;     // effGetChunk hands out a null address
+    // The chunk is the parameter values as native floats: effGetChunk hands
+    // out the values of the moment, effSetChunk of that size sets them.
+    bool chunkHoldsParams = false;
     std::vector<float> params;         // start values; 0.25 each where missing
     std::vector<std::string> programNames;        // "Program <p>" where missing
     std::vector<std::vector<float>> programValues; // per program; switched by effSetProgram
@@ -148,6 +151,10 @@ struct MockVstState
     // the host queues (type 1, 32 bytes, status 0x90).
     std::atomic<int64_t> eventsReceived {0};
     std::atomic<int64_t> eventsMalformed {0};
+    // Unless quiet: every list effProcessEvents received, as numEvents, and
+    // its events whole, in the order received.
+    std::vector<int32_t> eventListSizes;
+    std::vector<VstMidiEvent> eventLog;
     std::atomic<int32_t> ioChanges {0}; // audioMasterIOChanged sent
     std::vector<float> firstInputSamples; // of the last processReplacing, per channel
     std::mutex logLock; // the render thread logs too
