@@ -63,9 +63,6 @@ constexpr double kFallbackSampleRate = 44100.0;
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
-// The state suspend leaves in every band filter.
-constexpr double kBandFilterRestState = 1e-6;
-
 
 bool trustedRate(double rate)
 {
@@ -189,8 +186,6 @@ void Glowmere2::suspend()
     meters.reset();
     settleSampleRate();
     rebuildBandFilters();
-    // A small state rather than none: the first block then starts off the
-    // subnormal range.
     for (BF& f : bandFilter) {
         f.x1 = kBandFilterRestState;
         f.y1 = kBandFilterRestState;
@@ -224,8 +219,12 @@ void Glowmere2::resume()
         f->reset();
     }
     setProgram(0);
+    snapToTargets(mixSquared.load(kRelaxed));
+    XPlatUnlockMutex(effectLock);
+}
 
-    // The next block starts at the targets, without glides.
+void Glowmere2::snapToTargets(double mixTarget)
+{
     saturationSmoothed = saturationNorm.load(kRelaxed);
     inputSmoothed = inputNorm.load(kRelaxed);
     outputSmoothed = outputNorm.load(kRelaxed);
@@ -233,7 +232,7 @@ void Glowmere2::resume()
     lowWarmthSmoothed = lowWarmthNorm.load(kRelaxed);
     highLevelSmoothed = highLevelNorm.load(kRelaxed);
     highSoftnessSmoothed = highSoftnessNorm.load(kRelaxed);
-    running.mixNow = mixSquared.load(kRelaxed);
+    running.mixNow = mixTarget;
     running.inputGainNow = inputGain.load(kRelaxed);
     running.driveNow = drive.load(kRelaxed);
     running.makeup1Now = makeup1.load(kRelaxed);
@@ -244,7 +243,6 @@ void Glowmere2::resume()
     running.makeup6Now = makeup6.load(kRelaxed);
     running.outputGainNow = outputGain.load(kRelaxed);
     ticker.reset();
-    XPlatUnlockMutex(effectLock);
 }
 
 // --- processing -----------------------------------------------------------------
@@ -346,10 +344,18 @@ template <typename Sample>
 void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int32_t frames)
 {
     const ChainSettings settings = latchChainSettings();
+    const double mixTarget = mixSquared.load(kRelaxed);
+    const FreshStages fresh = stageBreaks.running(settings.lowOn, settings.highOn, frames,
+                                                  stageFreshAfterFrames(effectSampleRate.load(kRelaxed)));
+    // What was set while the chain stood still is in force at once, as after
+    // resume: a glide from the stale values would be the stale past again.
+    if (fresh.chain)
+        snapToTargets(mixTarget);
     const ChainSmoothing smoothed = smoothing();
     const TickWriteBack writeBack = tickWriteBack();
-    ChainTicks ticks{ticker, smoothed, writeBack, parameterWrites, mixSquared.load(kRelaxed)};
+    ChainTicks ticks{ticker, smoothed, writeBack, parameterWrites, mixTarget};
     ChainState state = loadChainState();
+    startFresh(state, fresh);
     runChainBlock(state, settings, ticks, ChainBuffers<Sample>{inL, inR, outL, outR, frames});
     storeChainState(state);
 }
@@ -381,10 +387,12 @@ void Glowmere2::process(Sample** inputs, Sample** outputs, VstInt32 sampleFrames
         outR = outputs[1];
 
     meters.beginBlock(getSampleRate(), frames);
-    if (static_cast<int>(processNorm.load(kRelaxed) + 0.5) == 0)
+    if (static_cast<int>(processNorm.load(kRelaxed) + 0.5) == 0) {
         runBypass(inL, inR, outL, outR, frames);
-    else
+        stageBreaks.bypassed(frames);
+    } else {
         runChain(inL, inR, outL, outR, frames);
+    }
     meters.endBlock(getSampleRate(), frames);
     XPlatUnlockMutex(effectLock);
 }

@@ -252,6 +252,9 @@ private:
     // and the band filters get their coefficients for it.
     void settleSampleRate();
     void rebuildBandFilters();
+    // Under the lock: every smoothed value takes its target and the mix its
+    // latched target, so that the next block starts without glides.
+    void snapToTargets(double mixTarget);
 
     // The band filters' coefficients for the low band's corner (its three
     // low-pass stages) and the high band's corner (its two high-pass stages).
@@ -282,6 +285,7 @@ private:
     ChainRunningValues running;
     ChainFollowers followers;
     ControlTicker ticker;
+    StageBreaks stageBreaks;
     // Counts setParameter's writes, each published after the values it wrote.
     std::atomic<std::uint32_t> parameterWrites{0};
 
