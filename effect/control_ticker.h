@@ -31,6 +31,12 @@ inline double warmthFromNorm(double norm)
     return norm * norm * 36.9 + 0.1;
 }
 
+// The mix's wet share 0..1 of a normalised "mix".
+inline double wetShare(double norm)
+{
+    return norm * norm;
+}
+
 // The high band's make-up undoes the detector gain and carries the level.
 constexpr double kHighMakeupScale = 15.0;
 // The low band's saturator factor per unit of warmth.
@@ -68,12 +74,32 @@ struct SmoothedParameter
 
     // Answers whether the value moved.
     bool step() const { return smoothTowards(smoothed, target.load(std::memory_order_relaxed)); }
+
+    // Straight to the target, without a glide.
+    void snap() const { smoothed = target.load(std::memory_order_relaxed); }
 };
 
 // The seven smoothed parameters, in the order a tick moves them.
 struct ChainSmoothing
 {
     SmoothedParameter saturation, highSoftness, highLevel, lowLevel, lowWarmth, input, output;
+
+    static constexpr int kCount = 7;
+
+    // All seven in that order, for the steps that treat each alike.
+    template <typename F>
+    void forEach(F f) const
+    {
+        const SmoothedParameter* const all[kCount] = {&saturation, &highSoftness, &highLevel, &lowLevel,
+                                                      &lowWarmth,  &input,        &output};
+        for (const SmoothedParameter* p : all)
+            f(*p);
+    }
+
+    void snap() const
+    {
+        forEach([](const SmoothedParameter& p) { p.snap(); });
+    }
 };
 
 // The derived values a tick writes back, so that the bypass path and the
@@ -113,13 +139,8 @@ public:
     // into `now`; answers whether the running values changed.
     bool tick(const ChainSmoothing& s, double mixTarget, std::uint32_t writes, ChainRunningValues& now)
     {
-        bool moved = s.saturation.step();
-        moved |= s.highSoftness.step();
-        moved |= s.highLevel.step();
-        moved |= s.lowLevel.step();
-        moved |= s.lowWarmth.step();
-        moved |= s.input.step();
-        moved |= s.output.step();
+        bool moved = false;
+        s.forEach([&moved](const SmoothedParameter& p) { moved |= p.step(); });
         moved |= smoothTowards(now.mixNow, mixTarget);
         // Settled values need none of the powers and divisions again.
         const bool changed = moved || stale;
