@@ -133,7 +133,7 @@ public:
     virtual void setPPMReleaseSetup(double value);
     virtual void setPPMHoldSetup(double value);
 
-    // --- read by the editor and by tests ---------------------------------------------------
+    // --- read by tests (the meter history also by the editor) ------------------------------
     double getEffectSampleRate() const { return effectSampleRate.load(std::memory_order_relaxed); }
     double getVuReferenceGain() const { return vuReferenceGain; }
     double getVuTimeConst() const { return vuTimeConst; }
@@ -159,10 +159,10 @@ public:
 
     // --- parameter fields ------------------------------------------------------------
     // Written by setParameter on whatever thread the host uses, read by the audio
-    // thread at its control ticks and by the editor's read-outs, none of them under
-    // the lock: each is one aligned word, loaded and stored whole (relaxed). They
-    // are open to the editor's read-outs; only setParameter, the chain and resume
-    // write them.
+    // thread at its control ticks and by the parameter getters (the host's texts,
+    // the editor's plain values), none of them under the lock: each is one aligned
+    // word, loaded and stored whole (relaxed). They are public for the tests,
+    // which read them; only setParameter, the chain and resume write them.
 
     // Normalised values 0..1, the index each belongs to in parentheses; the
     // smoothing targets among them are approached by the audio thread.

@@ -4,6 +4,10 @@
 // around it: the effect latches the block's settings, loads a ChainState from
 // its members, starts afresh the stages that come back from a break
 // (startFresh), calls runChainBlock and stores the state back.
+//
+// The kernel is written for speed (chunks, lanes, caches); to learn what the
+// chain does, read its plain rendition in tests/effect/reference_chain.h,
+// which the golden tests hold this kernel to.
 #pragma once
 
 #include "Filter12.h"
