@@ -123,7 +123,8 @@ struct TickWriteBack
 class ControlTicker
 {
 public:
-    // The running values were written from elsewhere (by resume): the next tick
+    // The running values were written from elsewhere (by a snap to the targets,
+    // in resume or when the chain comes back from a break): the next tick
     // writes them all again, even if nothing moved.
     void reset() { stale = true; }
 
