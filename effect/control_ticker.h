@@ -84,21 +84,15 @@ struct ChainSmoothing
 {
     SmoothedParameter saturation, highSoftness, highLevel, lowLevel, lowWarmth, input, output;
 
-    static constexpr int kCount = 7;
-
-    // All seven in that order, for the steps that treat each alike.
-    template <typename F>
-    void forEach(F f) const
-    {
-        const SmoothedParameter* const all[kCount] = {&saturation, &highSoftness, &highLevel, &lowLevel,
-                                                      &lowWarmth,  &input,        &output};
-        for (const SmoothedParameter* p : all)
-            f(*p);
-    }
-
     void snap() const
     {
-        forEach([](const SmoothedParameter& p) { p.snap(); });
+        saturation.snap();
+        highSoftness.snap();
+        highLevel.snap();
+        lowLevel.snap();
+        lowWarmth.snap();
+        input.snap();
+        output.snap();
     }
 };
 
@@ -140,8 +134,13 @@ public:
     // into `now`; answers whether the running values changed.
     bool tick(const ChainSmoothing& s, double mixTarget, std::uint32_t writes, ChainRunningValues& now)
     {
-        bool moved = false;
-        s.forEach([&moved](const SmoothedParameter& p) { moved |= p.step(); });
+        bool moved = s.saturation.step();
+        moved |= s.highSoftness.step();
+        moved |= s.highLevel.step();
+        moved |= s.lowLevel.step();
+        moved |= s.lowWarmth.step();
+        moved |= s.input.step();
+        moved |= s.output.step();
         moved |= smoothTowards(now.mixNow, mixTarget);
         // Settled values need none of the powers and divisions again.
         const bool changed = moved || stale;
