@@ -406,7 +406,7 @@ struct Reenable
 {
     const char* name;
     VstInt32 stageSwitch;  // the switch turned off and on again
-    double musicDb;        // the level of what plays while the stage is off
+    double musicDb;        // the level of the music that follows the square
     bool warmthToZero;     // "lowWarmth" down to 0 while the stage is off
 };
 
