@@ -63,9 +63,24 @@ constexpr double kFallbackSampleRate = 44100.0;
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
-// The state suspend leaves in every band filter.
-constexpr double kBandFilterRestState = 1e-6;
+// The nearest whole step, halves up: the "process" switch, the clipper, the
+// shape's curve and the selector's positions.
+int roundedHalfUp(double value)
+{
+    return static_cast<int>(value + 0.5);
+}
 
+// The band switches and their texts read on from the middle of the range.
+bool switchedOn(double value)
+{
+    return value >= 0.5;
+}
+
+// The selector's position 0, 1 or 2 (the meter tap: input, drive, output).
+int prePostPosition(double value)
+{
+    return roundedHalfUp(2.0 * value);
+}
 
 bool trustedRate(double rate)
 {
@@ -189,8 +204,6 @@ void Glowmere2::suspend()
     meters.reset();
     settleSampleRate();
     rebuildBandFilters();
-    // A small state rather than none: the first block then starts off the
-    // subnormal range.
     for (BF& f : bandFilter) {
         f.x1 = kBandFilterRestState;
         f.y1 = kBandFilterRestState;
@@ -224,16 +237,14 @@ void Glowmere2::resume()
         f->reset();
     }
     setProgram(0);
+    snapToTargets(mixSquared.load(kRelaxed));
+    XPlatUnlockMutex(effectLock);
+}
 
-    // The next block starts at the targets, without glides.
-    saturationSmoothed = saturationNorm.load(kRelaxed);
-    inputSmoothed = inputNorm.load(kRelaxed);
-    outputSmoothed = outputNorm.load(kRelaxed);
-    lowLevelSmoothed = lowLevelNorm.load(kRelaxed);
-    lowWarmthSmoothed = lowWarmthNorm.load(kRelaxed);
-    highLevelSmoothed = highLevelNorm.load(kRelaxed);
-    highSoftnessSmoothed = highSoftnessNorm.load(kRelaxed);
-    running.mixNow = mixSquared.load(kRelaxed);
+void Glowmere2::snapToTargets(double mixTarget)
+{
+    smoothing().snap();
+    running.mixNow = mixTarget;
     running.inputGainNow = inputGain.load(kRelaxed);
     running.driveNow = drive.load(kRelaxed);
     running.makeup1Now = makeup1.load(kRelaxed);
@@ -244,7 +255,6 @@ void Glowmere2::resume()
     running.makeup6Now = makeup6.load(kRelaxed);
     running.outputGainNow = outputGain.load(kRelaxed);
     ticker.reset();
-    XPlatUnlockMutex(effectLock);
 }
 
 // --- processing -----------------------------------------------------------------
@@ -271,9 +281,9 @@ ChainSettings Glowmere2::latchChainSettings()
     set.rise = lanes::both(0.1 * hf * hf + 0.015);
     set.fall = lanes::both(hf * hf * 0.03 + 0.005);
     set.lowFall = lanes::both(warmthFall * warmthFall * 0.43 + 0.07);
-    set.tap = static_cast<int>(2.0 * prePostActive.load(kRelaxed) + 0.5);
-    set.lowOn = lowOnActive.load(kRelaxed) >= 0.5;
-    set.highOn = highOnActive.load(kRelaxed) >= 0.5;
+    set.tap = prePostPosition(prePostActive.load(kRelaxed));
+    set.lowOn = switchedOn(lowOnActive.load(kRelaxed));
+    set.highOn = switchedOn(highOnActive.load(kRelaxed));
     set.curve = static_cast<int>(shapeIndex.load(kRelaxed));
     set.clip = outSaturationOn.load(kRelaxed) != 0;
     set.tickPeriod = controlTickPeriod(getSampleRate());
@@ -346,10 +356,18 @@ template <typename Sample>
 void Glowmere2::runChain(const Sample* inL, const Sample* inR, Sample* outL, Sample* outR, int32_t frames)
 {
     const ChainSettings settings = latchChainSettings();
+    const double mixTarget = mixSquared.load(kRelaxed);
+    const FreshStages fresh = stageBreaks.running(settings.lowOn, settings.highOn, frames,
+                                                  stageFreshAfterFrames(effectSampleRate.load(kRelaxed)));
+    // What was set while the chain stood still is in force at once, as after
+    // resume: a glide from the stale values would be the stale past again.
+    if (fresh.chain)
+        snapToTargets(mixTarget);
     const ChainSmoothing smoothed = smoothing();
     const TickWriteBack writeBack = tickWriteBack();
-    ChainTicks ticks{ticker, smoothed, writeBack, parameterWrites, mixSquared.load(kRelaxed)};
+    ChainTicks ticks{ticker, smoothed, writeBack, parameterWrites, mixTarget};
     ChainState state = loadChainState();
+    startFresh(state, fresh);
     runChainBlock(state, settings, ticks, ChainBuffers<Sample>{inL, inR, outL, outR, frames});
     storeChainState(state);
 }
@@ -381,10 +399,12 @@ void Glowmere2::process(Sample** inputs, Sample** outputs, VstInt32 sampleFrames
         outR = outputs[1];
 
     meters.beginBlock(getSampleRate(), frames);
-    if (static_cast<int>(processNorm.load(kRelaxed) + 0.5) == 0)
+    if (roundedHalfUp(processNorm.load(kRelaxed)) == 0) {
         runBypass(inL, inR, outL, outR, frames);
-    else
+        stageBreaks.bypassed(frames);
+    } else {
         runChain(inL, inR, outL, outR, frames);
+    }
     meters.endBlock(getSampleRate(), frames);
     XPlatUnlockMutex(effectLock);
 }
@@ -435,12 +455,6 @@ constexpr double kPostSaturatorCornerRatio = 1.9;
 
 // The shape's range spans the curves from "none" to "digital".
 constexpr double kShapeSteps = kCurveDigital;
-
-// Switches read on from the middle of their range.
-int roundedHalfUp(double value)
-{
-    return static_cast<int>(value + 0.5);
-}
 
 // Where the host's text of the selector changes; the meters and the plain value
 // change at other points in between (0.25 and 0.75), agreeing at 0, 0.5 and 1.
@@ -565,7 +579,7 @@ void Glowmere2::setParameter(VstInt32 index, float value)
         break;
     case kMixParam:
         put(mixNorm, v);
-        put(mixSquared, v * v);
+        put(mixSquared, wetShare(v));
         break;
     case kOutputParam:
         put(outputNorm, v);
@@ -696,12 +710,12 @@ float Glowmere2::getParameterValue(long index)
     case Plain::kNone: break;
     case Plain::kSwitch: value = roundedHalfUp(field); break;
     case Plain::kLevel: value = levelGain(field); break;
-    case Plain::kSquare: value = field * field; break;
+    case Plain::kSquare: value = wetShare(field); break;
     case Plain::kDrive: value = driveFromSaturation(field); break;
     case Plain::kWarmth: value = warmthFromNorm(field); break;
     case Plain::kSoftness: value = softnessGain(field); break;
     case Plain::kClipper: value = get(outSaturationOn); break;
-    case Plain::kSelector: value = roundedHalfUp(2.0 * field) * 0.5; break;
+    case Plain::kSelector: value = prePostPosition(field) * 0.5; break;
     case Plain::kField: value = field; break;
     }
     return static_cast<float>(value);
@@ -725,7 +739,7 @@ void Glowmere2::getParameterDisplay(VstInt32 index, char* text)
     const auto show = [&display](const char* s) { vstCopyString(display, s, kHostTextLen); };
     switch (facts.display) {
     case Display::kNone: break;
-    case Display::kOnOff: show(onOff(field >= 0.5)); break;
+    case Display::kOnOff: show(onOff(switchedOn(field))); break;
     case Display::kClipper: show(onOff(get(outSaturationOn) != 0)); break;
     case Display::kLevel: dB2string2(static_cast<float>(levelGain(field)), 1, display, sizeof display); break;
     case Display::kGain: dB2string2(static_cast<float>(field), 1, display, sizeof display); break;

@@ -108,7 +108,7 @@ public:
     virtual void setPPMReleaseSetup(double value);
     virtual void setPPMHoldSetup(double value);
 
-    // --- read by the editor and by tests ---------------------------------------------------
+    // --- read by tests (the meter history also by the editor) ------------------------------
     double getEffectSampleRate() const { return effectSampleRate.load(std::memory_order_relaxed); }
     double getVuReferenceGain() const { return vuReferenceGain; }
     double getVuTimeConst() const { return vuTimeConst; }
@@ -134,10 +134,10 @@ public:
 
     // --- parameter fields ------------------------------------------------------------
     // Written by setParameter on whatever thread the host uses, read by the audio
-    // thread at its control ticks and by the editor's read-outs, none of them under
-    // the lock: each is one aligned word, loaded and stored whole (relaxed). They
-    // are open to the editor's read-outs; only setParameter, the chain and resume
-    // write them.
+    // thread at its control ticks and by the parameter getters (the host's texts,
+    // the editor's plain values), none of them under the lock: each is one aligned
+    // word, loaded and stored whole (relaxed). They are public for the tests,
+    // which read them; only setParameter, the chain and resume write them.
 
     // Normalised values 0..1, the index each belongs to in parentheses; the
     // smoothing targets among them are approached by the audio thread.
@@ -227,6 +227,9 @@ private:
     // and the band filters get their coefficients for it.
     void settleSampleRate();
     void rebuildBandFilters();
+    // Under the lock: every smoothed value takes its target and the mix its
+    // latched target, so that the next block starts without glides.
+    void snapToTargets(double mixTarget);
 
     // The band filters' coefficients for the low band's corner (its three
     // low-pass stages) and the high band's corner (its two high-pass stages).
@@ -257,6 +260,7 @@ private:
     ChainRunningValues running;
     ChainFollowers followers;
     ControlTicker ticker;
+    StageBreaks stageBreaks;
     // Counts setParameter's writes, each published after the values it wrote.
     std::atomic<std::uint32_t> parameterWrites{0};
 

@@ -22,6 +22,10 @@ static_assert(std::atomic<double>::is_always_lock_free);
 // The offset both set-ups write; the filter step itself adds noise instead.
 constexpr double kBandFilterOffset = 1e-12;
 
+// The state a band filter starts from: small rather than none, so that the
+// first block starts off the subnormal range.
+constexpr double kBandFilterRestState = 1e-6;
+
 // Low-pass and high-pass coefficients for a corner at freq Hz. The tangent is
 // taken in double from the single-precision arguments and its factor rounded
 // back to single precision, so every caller gets the same bits.

@@ -330,3 +330,21 @@ void recoverRunaways(ChainState& state)
     for (Filter12& f : state.highPass)
         f.clearIfBeyond(kRunawayLevel);
 }
+
+void startFresh(ChainState& state, const FreshStages& fresh)
+{
+    const BandStateOf<Lanes> rest{lanes::both(kBandFilterRestState), lanes::both(kBandFilterRestState)};
+    if (fresh.chain)
+        for (Filter12& f : state.highPass)
+            f.clear();
+    if (fresh.low) {
+        for (int stage : {kLowPass1, kLowSat, kLowPass2})
+            state.band[stage] = rest;
+        state.lowFollower = lanes::both(0.0);
+    }
+    if (fresh.high) {
+        for (int stage : {kHighPass1, kHighPass2})
+            state.band[stage] = rest;
+        state.highEnvelope = lanes::both(0.0);
+    }
+}

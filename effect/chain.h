@@ -2,10 +2,16 @@
 // drive, the 26 Hz high-pass, the curve, mix, output gain, the clipper and the
 // meters' sample updates, over one block. It knows nothing of the effect
 // around it: the effect latches the block's settings, loads a ChainState from
-// its members, calls runChainBlock and stores the state back.
+// its members, starts afresh the stages that come back from a break
+// (startFresh), calls runChainBlock and stores the state back.
+//
+// The kernel is written for speed (chunks, lanes, caches); to learn what the
+// chain does, read its plain rendition in tests/effect/reference_chain.h,
+// which the golden tests hold this kernel to.
 #pragma once
 
 #include "Filter12.h"
+#include "band_filter.h"
 #include "chain_steps.h"
 #include "control_ticker.h"
 #include "lanes.h"
@@ -83,6 +89,81 @@ struct ChainSettings
     Lanes lowFall{};       // the low band's follower fall rate
     Lanes a[kNumBandStages]{}, b[kNumBandStages]{};  // each stage's coefficients, left and right
 };
+
+// A stage switched off (the chain by "process", a band by its switch) stands
+// still: its filters and followers keep what the sound last left in them.
+// Back on after a short break, that is still close to what the sound would
+// have left there now. After a longer one it is a stale past, perhaps of
+// something far louder, and the gains in force may have moved meanwhile, so
+// it would come out as a spike: the stage then starts afresh instead, from
+// the state a newly made effect gives it.
+constexpr double kStageFreshAfterSeconds = 0.005;
+
+// The break, in frames at the effect's rate, from which a stage starts afresh.
+inline std::int64_t stageFreshAfterFrames(double sampleRate)
+{
+    return static_cast<std::int64_t>(sampleRate * kStageFreshAfterSeconds);
+}
+
+// The stages that start a block afresh.
+struct FreshStages
+{
+    bool chain = false;  // the 26 Hz high-pass after the drive
+    bool low = false;    // the low band's filters and followers
+    bool high = false;   // the high band's filters and envelopes
+};
+
+// How long each switchable stage has stood still, counted block by block (the
+// switches are latched per block).
+class StageBreaks
+{
+public:
+    // A block that bypasses the chain: every stage stands still.
+    void bypassed(std::int32_t frames)
+    {
+        lengthen(chainOff, frames);
+        lengthen(lowOff, frames);
+        lengthen(highOff, frames);
+    }
+
+    // A block that runs the chain with the bands as latched: answers which
+    // stages come back from a break of `freshAfter` frames or more.
+    FreshStages running(bool lowOn, bool highOn, std::int32_t frames, std::int64_t freshAfter)
+    {
+        FreshStages fresh;
+        fresh.chain = endBreak(chainOff, true, frames, freshAfter);
+        fresh.low = endBreak(lowOff, lowOn, frames, freshAfter);
+        fresh.high = endBreak(highOff, highOn, frames, freshAfter);
+        return fresh;
+    }
+
+private:
+    static constexpr std::int64_t kLongest = std::int64_t{1} << 62;
+
+    static void lengthen(std::int64_t& off, std::int32_t frames)
+    {
+        if (frames > 0 && off < kLongest)
+            off += frames;
+    }
+
+    static bool endBreak(std::int64_t& off, bool on, std::int32_t frames, std::int64_t freshAfter)
+    {
+        if (!on) {
+            lengthen(off, frames);
+            return false;
+        }
+        const bool fresh = off >= freshAfter && off > 0;
+        off = 0;
+        return fresh;
+    }
+
+    std::int64_t chainOff = 0, lowOff = 0, highOff = 0;
+};
+
+// Puts the stages named into the state a newly made effect gives them: band
+// filters at their rest state, followers and envelopes at 0, the 26 Hz
+// high-pass without history.
+void startFresh(ChainState& state, const FreshStages& fresh);
 
 template <typename Sample>
 struct ChainBuffers

@@ -63,41 +63,52 @@ struct BandStateOf {
 };
 using BandState = BandStateOf<double>;
 
+// Each recursion's output from its input and state, written once for the
+// steps with and without noise.
 template <typename T>
-inline T bandLowPass(BandStateOf<T>& s, T in, T a, T b)
+inline T lowPassOutput(const BandStateOf<T>& s, T in, T a, T b)
 {
-    const T y = (in + s.x1) * a - b * s.y1;
+    return (in + s.x1) * a - b * s.y1;
+}
+
+template <typename T>
+inline T highPassOutput(const BandStateOf<T>& s, T in, T a, T b)
+{
+    return (in - s.x1) * a + b * s.y1;
+}
+
+// The state moves on to this sample's input and output.
+template <typename T>
+inline T advanceBand(BandStateOf<T>& s, T in, T y)
+{
     s.x1 = in;
     s.y1 = y;
     return y;
+}
+
+template <typename T>
+inline T bandLowPass(BandStateOf<T>& s, T in, T a, T b)
+{
+    return advanceBand(s, in, lowPassOutput(s, in, a, b));
 }
 
 // The noise enters the recursion: it is part of the stored output.
 template <typename T>
 inline T bandLowPass(BandStateOf<T>& s, T in, T a, T b, T noise)
 {
-    const T y = (in + s.x1) * a - b * s.y1 + noise;
-    s.x1 = in;
-    s.y1 = y;
-    return y;
+    return advanceBand(s, in, lowPassOutput(s, in, a, b) + noise);
 }
 
 template <typename T>
 inline T bandHighPass(BandStateOf<T>& s, T in, T a, T b)
 {
-    const T y = (in - s.x1) * a + b * s.y1;
-    s.x1 = in;
-    s.y1 = y;
-    return y;
+    return advanceBand(s, in, highPassOutput(s, in, a, b));
 }
 
 template <typename T>
 inline T bandHighPass(BandStateOf<T>& s, T in, T a, T b, T noise)
 {
-    const T y = (in - s.x1) * a + b * s.y1 + noise;
-    s.x1 = in;
-    s.y1 = y;
-    return y;
+    return advanceBand(s, in, highPassOutput(s, in, a, b) + noise);
 }
 
 // The stages behind the band saturators may turn a runaway into NaN; such a

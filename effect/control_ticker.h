@@ -31,6 +31,12 @@ inline double warmthFromNorm(double norm)
     return norm * norm * 36.9 + 0.1;
 }
 
+// The mix's wet share 0..1 of a normalised "mix".
+inline double wetShare(double norm)
+{
+    return norm * norm;
+}
+
 // The high band's make-up undoes the detector gain and carries the level.
 constexpr double kHighMakeupScale = 15.0;
 // The low band's saturator factor per unit of warmth.
@@ -68,12 +74,26 @@ struct SmoothedParameter
 
     // Answers whether the value moved.
     bool step() const { return smoothTowards(smoothed, target.load(std::memory_order_relaxed)); }
+
+    // Straight to the target, without a glide.
+    void snap() const { smoothed = target.load(std::memory_order_relaxed); }
 };
 
 // The seven smoothed parameters, in the order a tick moves them.
 struct ChainSmoothing
 {
     SmoothedParameter saturation, highSoftness, highLevel, lowLevel, lowWarmth, input, output;
+
+    void snap() const
+    {
+        saturation.snap();
+        highSoftness.snap();
+        highLevel.snap();
+        lowLevel.snap();
+        lowWarmth.snap();
+        input.snap();
+        output.snap();
+    }
 };
 
 // The derived values a tick writes back, so that the bypass path and the
@@ -97,7 +117,8 @@ struct TickWriteBack
 class ControlTicker
 {
 public:
-    // The running values were written from elsewhere (by resume): the next tick
+    // The running values were written from elsewhere (by a snap to the targets,
+    // in resume or when the chain comes back from a break): the next tick
     // writes them all again, even if nothing moved.
     void reset() { stale = true; }
 

@@ -350,6 +350,15 @@ std::vector<std::pair<std::string, Run>> specialRuns()
     Run fastest = automationRun();
     fastest.sampleRate = 192000.0f;
     runs.emplace_back("automation192k", fastest);
+    // Stages switched off and on again, after breaks shorter and longer than
+    // the one from which they start afresh, with settings moved meanwhile.
+    Run breaks = curveRun(kCurveTape1, 3, true);
+    breaks.blockSizes = {512, 512, 300, 512, 100, 100, 512, 512, 2048, 512, 4096};
+    breaks.changes = {{2, kLowOnParam, 0.0f},    {3, kLowOnParam, 1.0f},      {4, kHighOnParam, 0.0f},
+                      {5, kHighOnParam, 1.0f},   {6, kProcessParam, 0.0f},    {6, kLowWarmthParam, 0.1f},
+                      {7, kLowOnParam, 0.0f},    {7, kSaturationParam, 0.2f}, {8, kProcessParam, 1.0f},
+                      {8, kLowOnParam, 1.0f},    {9, kHighOnParam, 0.0f},     {10, kHighOnParam, 1.0f}};
+    runs.emplace_back("breaks", breaks);
     return runs;
 }
 
@@ -384,7 +393,8 @@ struct Expected {
 // arithmetic the reference now spells out, and the reference met every one of
 // them to the bit when it was written; the high rates and "automation192k"
 // were first taken from the reference then, with the shipping chain agreeing
-// to the bit.
+// to the bit; "breaks" was taken from the reference when stages began to
+// start afresh after a break, with the shipping chain within the bounds.
 const Expected kCurves[8] = {
     {0x8755a336c78965e6ull, 0x86148b3aecf0c5bcull},
     {0x1fc0f482653f7d1eull, 0x71a8024936637206ull},
@@ -407,6 +417,7 @@ const Expected kSpecial[] = {
     {0xd50ed03bc6f9ab46ull, 0xcd77f7f1892aa04dull},  // settledWorst
     {0xf730bffe456dedfcull, 0xfc92be03644a2f3aull},  // settled96k
     {0x285feb3eb44cdb13ull, 0x37a32fad7b35800bull},  // automation192k
+    {0xfbf2f44911d2e5c2ull, 0x1e9c6db7e4cc4d2dull},  // breaks
 };
 
 const Expected kCurvesHighRates[2][8] = {

@@ -198,6 +198,65 @@ TEST_F(ChainTest, BypassIsTheInputTimesTheInputGainExactly)
     EXPECT_GE(effect->getMeterHistory().peakMax2sLeft.load(), loudest);
 }
 
+// A switched-off stage stands still; back on after 5 ms or more (220 frames at
+// 44.1 kHz, however the host cut them into blocks) it starts from the state a
+// newly made effect gives it, after less it goes on from where it stopped.
+TEST_F(ChainTest, AStageBackFromABreakOfFiveMillisecondsStartsAfresh)
+{
+    struct Case {
+        VstInt32 stageSwitch;
+        std::vector<int> breakBlocks;
+        bool fresh;
+    };
+    const Case cases[] = {
+        {kLowOnParam, {219}, false}, {kLowOnParam, {220}, true},    {kLowOnParam, {110, 110}, true},
+        {kHighOnParam, {5}, false},  {kHighOnParam, {4096}, true},  {kProcessParam, {100, 119}, false},
+        {kProcessParam, {220}, true}, {kProcessParam, {0, 512}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "switch " << c.stageSwitch << ", break of " << c.breakBlocks.size()
+                                        << " blocks, first " << c.breakBlocks[0]);
+        auto effect = makeEffect(worstCase());
+        StereoBlock<double> block(4096);
+        long n = 0;
+        auto play = [&](int frames) {
+            for (int i = 0; i < frames; ++i, ++n) {
+                block.inL[i] = testSignal(n, 0);
+                block.inR[i] = testSignal(n, 1);
+            }
+            block.run(*effect, frames);
+        };
+        for (int b = 0; b < 4; ++b)
+            play(512);
+        effect->setParameter(c.stageSwitch, 0.0f);
+        for (int frames : c.breakBlocks)
+            play(frames);
+        const ChainFollowers followers = effect->getFollowers();
+        const double lowState = effect->bandFilter[bandRecord(kLowSat, kLeft)].y1;
+        const double highState = effect->bandFilter[bandRecord(kHighPass2, kRight)].x1;
+        const double history = effect->getDriveHighPass(kLeft)->getHistory(Filter12::kY1);
+        ASSERT_NE(lowState, kBandFilterRestState);
+        ASSERT_NE(highState, kBandFilterRestState);
+        ASSERT_NE(history, 0.0);
+        effect->setParameter(kSaturationParam, 0.1f);  // meanwhile, from 0.7
+
+        effect->setParameter(c.stageSwitch, 1.0f);
+        play(0);  // the state a block starts from, before any sample moves it
+        const bool low = c.stageSwitch == kLowOnParam || c.stageSwitch == kProcessParam;
+        const bool high = c.stageSwitch == kHighOnParam || c.stageSwitch == kProcessParam;
+        const bool chain = c.stageSwitch == kProcessParam;
+        EXPECT_EQ(effect->bandFilter[bandRecord(kLowSat, kLeft)].y1,
+                  c.fresh && low ? kBandFilterRestState : lowState);
+        EXPECT_EQ(effect->getFollowers().lowFollowerR, c.fresh && low ? 0.0 : followers.lowFollowerR);
+        EXPECT_EQ(effect->bandFilter[bandRecord(kHighPass2, kRight)].x1,
+                  c.fresh && high ? kBandFilterRestState : highState);
+        EXPECT_EQ(effect->getFollowers().highEnvelopeL, c.fresh && high ? 0.0 : followers.highEnvelopeL);
+        EXPECT_EQ(effect->getDriveHighPass(kLeft)->getHistory(Filter12::kY1), c.fresh && chain ? 0.0 : history);
+        // A chain back from its break is at its targets at once, as after resume.
+        EXPECT_EQ(effect->saturationSmoothed == effect->saturationNorm.load(), c.fresh && chain);
+    }
+}
+
 TEST_F(ChainTest, TickPeriodFollowsTheRate)
 {
     struct Case { float rate; int ticksIn64; };

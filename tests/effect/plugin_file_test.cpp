@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -373,4 +375,127 @@ TEST_F(PluginFileTest, TheHostsViewOfTheParameters)
     host.setParameter(2, std::nanf(""));
     EXPECT_EQ(host.getParameter(2), 0.0f);
     EXPECT_EQ(host.parameterDisplay(2), "0");
+}
+
+namespace {
+
+// Parameter indices as the host counts them.
+constexpr VstInt32 kProcessIndex = 0;
+constexpr VstInt32 kLowOnIndex = 6;
+constexpr VstInt32 kLowWarmthIndex = 8;
+constexpr VstInt32 kLowLevelIndex = 9;
+
+constexpr double kRate = 44100.0;
+constexpr double kTwoPi = 6.283185307179586;
+constexpr int kBlock = 512;
+
+// Program material: a few tones over a little noise, its peak at `peak`.
+struct Music
+{
+    double peak;
+    long n = 0;
+    std::uint32_t seed = 12345;
+
+    float next(int channel)
+    {
+        const double t = static_cast<double>(n) / kRate;
+        seed = seed * 1664525u + 1013904223u;
+        const double noise = static_cast<double>(seed >> 8) / 8388608.0 - 1.0;
+        const double v = 0.15 * std::sin(kTwoPi * (110.0 + 3.0 * channel) * t) +
+                         0.4 * std::sin(kTwoPi * 440.0 * t) + 0.3 * std::sin(kTwoPi * 1490.0 * t) +
+                         0.1 * noise;
+        return static_cast<float>(peak * v / 0.95);
+    }
+};
+
+double dB(double gain)
+{
+    return 20.0 * std::log10(gain);
+}
+
+// A stage of the chain switched off, then on again during playback.
+struct Reenable
+{
+    const char* name;
+    VstInt32 stageSwitch;  // the switch turned off and on again
+    double musicDb;        // the level of the music that follows the square
+    bool warmthToZero;     // "lowWarmth" down to 0 while the stage is off
+};
+
+} // namespace
+
+// 0.5 s of a full-scale square through the low band at full warmth and level;
+// then the stage goes off, 1 s of music plays, and it comes on again. What the
+// stage had kept of the square must not come out: the first 50 ms after the
+// switch peak at most 6 dB above the steady output that follows.
+TEST_F(PluginFileTest, AStageSwitchedBackOnStartsWithoutASpike)
+{
+    const Reenable cases[] = {
+        {"low band, warmth to 0, music at -18 dBFS", kLowOnIndex, -18.0, true},
+        {"process, warmth to 0, music at -18 dBFS", kProcessIndex, -18.0, true},
+        {"low band, warmth unchanged, music at 0 dBFS", kLowOnIndex, 0.0, false},
+        {"process, warmth unchanged, music at 0 dBFS", kProcessIndex, 0.0, false},
+    };
+    for (const Reenable& c : cases) {
+        SCOPED_TRACE(c.name);
+        VstHost h;
+        ASSERT_TRUE(h.load(kPluginFile)) << h.error();
+        h.open();
+        h.setSampleRate(static_cast<float>(kRate));
+        h.setBlockSize(kBlock);
+        h.setParameter(kLowOnIndex, 1.0f);
+        h.setParameter(kLowWarmthIndex, 1.0f);
+        h.setParameter(kLowLevelIndex, 1.0f);
+        h.resume();
+
+        float inL[kBlock], inR[kBlock], outL[kBlock], outR[kBlock];
+        float* ins[2] = {inL, inR};
+        float* outs[2] = {outL, outR};
+        long frame = 0;
+        // Runs `seconds` of `source`; answers the output's peak.
+        auto play = [&](double seconds, auto&& source) {
+            const long end = frame + static_cast<long>(seconds * kRate);
+            double peak = 0.0;
+            while (frame < end) {
+                const int n = static_cast<int>(std::min<long>(kBlock, end - frame));
+                for (int i = 0; i < n; ++i) {
+                    inL[i] = source(0);
+                    inR[i] = source(1);
+                    ++frame;
+                }
+                h.processReplacing(ins, outs, n);
+                for (int i = 0; i < n; ++i)
+                    peak = std::max({peak, std::fabs(double(outL[i])), std::fabs(double(outR[i]))});
+            }
+            return peak;
+        };
+
+        long squareN = 0;
+        auto square = [&](int channel) {
+            const float v = (squareN / 200) % 2 ? -1.0f : 1.0f;
+            if (channel == 1)
+                ++squareN;
+            return v;
+        };
+        play(0.5, square);
+        h.setParameter(c.stageSwitch, 0.0f);
+        if (c.warmthToZero)
+            h.setParameter(kLowWarmthIndex, 0.0f);
+        Music music{std::pow(10.0, c.musicDb / 20.0)};
+        auto tune = [&](int channel) {
+            const float v = music.next(channel);
+            if (channel == 1)
+                ++music.n;
+            return v;
+        };
+        play(1.0, tune);
+        h.setParameter(c.stageSwitch, 1.0f);
+        const double afterSwitch = play(0.05, tune);
+        play(0.95, tune);
+        const double steady = play(0.5, tune);
+        std::printf("    %s: %+.1f dBFS over a steady %+.1f dBFS\n", c.name, dB(afterSwitch), dB(steady));
+        EXPECT_LE(dB(afterSwitch), dB(steady) + 6.0);
+        h.suspend();
+        h.close();
+    }
 }

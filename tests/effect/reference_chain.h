@@ -14,6 +14,7 @@
 #include "Glowmere2.h"
 
 #include <cmath>
+#include <cstdint>
 
 class ReferenceChain
 {
@@ -55,6 +56,10 @@ public:
                 outL[i] = static_cast<Sample>(yL);
             }
             meters.endBlock(rate, frames);
+            // Every stage stands still.
+            chainOff += frames;
+            lowOff += frames;
+            highOff += frames;
             return;
         }
         // Latched for the block.
@@ -72,6 +77,46 @@ public:
                 a[stage][ch] = load(effect.bandFilter[bandRecord(stage, ch)].a);
                 b[stage][ch] = load(effect.bandFilter[bandRecord(stage, ch)].b);
             }
+        // A stage back on after a break of 5 ms or more starts afresh, as in
+        // a newly made effect; after a shorter one it goes on from where it
+        // stopped.
+        const double breakFrames = effect.getEffectSampleRate() * kStageFreshAfterSeconds;
+        if (chainOff > 0 && chainOff >= static_cast<std::int64_t>(breakFrames)) {
+            // The chain: its high-pass without history, and what was set
+            // meanwhile in force at once, as after resume.
+            for (int ch : {kLeft, kRight})
+                highPass[ch].clear();
+            smoothed = {load(effect.saturationNorm), load(effect.highSoftnessNorm), load(effect.highLevelNorm),
+                        load(effect.lowLevelNorm),   load(effect.lowWarmthNorm),    load(effect.inputNorm),
+                        load(effect.outputNorm)};
+            now.mixNow = mixTarget;
+        }
+        chainOff = 0;
+        if (!lowOn) {
+            lowOff += frames;
+        } else {
+            if (lowOff > 0 && lowOff >= static_cast<std::int64_t>(breakFrames)) {
+                for (int ch : {kLeft, kRight}) {
+                    for (int stage : {kLowPass1, kLowSat, kLowPass2})
+                        band[stage][ch] = {kBandFilterRestState, kBandFilterRestState};
+                    lowFollower[ch] = 0.0;
+                }
+            }
+            lowOff = 0;
+        }
+        if (!highOn) {
+            highOff += frames;
+        } else {
+            if (highOff > 0 && highOff >= static_cast<std::int64_t>(breakFrames)) {
+                for (int ch : {kLeft, kRight}) {
+                    for (int stage : {kHighPass1, kHighPass2})
+                        band[stage][ch] = {kBandFilterRestState, kBandFilterRestState};
+                    highEnvelope[ch] = 0.0;
+                }
+            }
+            highOff = 0;
+        }
+
         const int period = controlTickPeriod(rate);
         int sinceTick = period;  // every block ticks at its first sample
 
@@ -165,4 +210,6 @@ public:
     ChainRunningValues now;
     MeterBallistics meters;
     std::uint32_t noise1 = kNoiseSeed1, noise2 = kNoiseSeed2, noise3 = kNoiseSeed3;
+    // Frames each switchable stage has stood still since it last ran.
+    std::int64_t chainOff = 0, lowOff = 0, highOff = 0;
 };
