@@ -45,14 +45,6 @@ CParamDisplay::StringConvert readoutConvert(layout::ReadoutText text)
     return percentStringConvert;
 }
 
-// The place of the knob with that tag; null for a tag without a knob.
-const KnobPlace* knobPlace(int tag)
-{
-    for (const KnobPlace& k : layout::kKnobs)
-        if (k.tag == tag)
-            return &k;
-    return nullptr;
-}
 
 constexpr float kVuNeedleInner = 3, kVuNeedleOuter = 62, kPpmNeedleInner = 47, kPpmNeedleOuter = 62;
 
@@ -333,7 +325,7 @@ void ADEditor::showParameter(int index)
         control->setValue(value);
     // Only knobs have read-outs.
     if (CParamDisplay* readout = readouts[index])
-        if (const KnobPlace* k = knobPlace(index))
+        if (const KnobPlace* k = layout::findByTag(layout::kKnobs, index))
             readout->setValue(readoutValue(fx, *k));
 }
 

@@ -75,12 +75,6 @@ bool CPresetSystemEditor::open(void* parentWindow)
         {kSaveBankTag, &CPresetSystemEditor::saveBankRect, &CPresetSystemEditor::saveBankButton, nullptr},
         {kDefaultBankTag, &CPresetSystemEditor::defaultBankRect, nullptr, &CPresetSystemEditor::defaultBankButton},
     };
-    auto fieldsOf = [](int32_t tag) -> const ButtonFields* {
-        for (const ButtonFields& f : kButtonFields)
-            if (f.tag == tag)
-                return &f;
-        return nullptr;
-    };
 
     auto* background = new CBitmap(CResourceDescription(layout::kBackgroundBitmap));
 
@@ -89,7 +83,7 @@ bool CPresetSystemEditor::open(void* parentWindow)
     menuRect = toCRect(layout::kPresetMenu);
     rockerRect = toCRect(layout::kPresetRocker.place);
     for (const layout::BarControl& b : layout::kBarButtons)
-        if (const ButtonFields* f = fieldsOf(b.tag))
+        if (const ButtonFields* f = layout::findByTag(kButtonFields, b.tag))
             this->*f->rect = toCRect(b.place);
 
     char name[kPresetNameLen + 1];
@@ -128,7 +122,7 @@ bool CPresetSystemEditor::open(void* parentWindow)
     for (const layout::BarControl& b : layout::kBarButtons) {
         auto* bitmap = new CBitmap(CResourceDescription(b.bitmap));
         const int64_t height = imageHeight(bitmap, b.images);
-        const ButtonFields* f = fieldsOf(b.tag);
+        const ButtonFields* f = layout::findByTag(kButtonFields, b.tag);
         CControl* control = nullptr;
         if (b.kind == layout::BarKind::kSaveLoad) {
             auto* button = new CSaveLoadButton(toCRect(b.place), this, b.tag, height, bitmap, CPoint(0, 0));
@@ -283,13 +277,8 @@ void CPresetSystemEditor::valueChanged(CControl* control)
         {kRecallATag, [](CPresetSystemEditor& bar, CControl&, float) { bar.recallA(); }},
         {kRecallBTag, [](CPresetSystemEditor& bar, CControl&, float) { bar.recallB(); }},
     };
-    const float value = control->getValue();
-    const int32_t tag = control->getTag();
-    for (const TagAction& a : kActions)
-        if (a.tag == tag) {
-            a.action(*this, *control, value);
-            return;
-        }
+    if (const TagAction* a = layout::findByTag(kActions, control->getTag()))
+        a->action(*this, *control, control->getValue());
 }
 
 void CPresetSystemEditor::nameChangedExternal(const char* name)

@@ -8,7 +8,9 @@
 
 #include <Glowmere2Parameters.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 // Tags of the preset bar.
 enum PresetBarTag : int32_t
@@ -203,32 +205,47 @@ inline constexpr BarControl kBarButtons[] = {
     {kStoreBTag, 19996, 3, {392, 398, 404, 412}, BarKind::kKick},
 };
 
-// --- look-ups, for the art that is drawn to these places --------------------------
+// --- look-ups -------------------------------------------------------------------------
 
-// The row of `tag`; the first row for a tag the table does not hold.
+// Where the row of `tag` stands in a table of rows that carry one; N when no
+// row does. An index rather than a pointer, so that the art's constant
+// look-ups below stay constant in the sanitizer builds too.
+template <typename Row, std::size_t N>
+constexpr std::size_t indexOfTag(const Row (&rows)[N], int32_t tag)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (rows[i].tag == tag)
+            return i;
+    return N;
+}
+
+// The row of `tag`; null when none carries it.
+template <typename Row, std::size_t N>
+constexpr const Row* findByTag(const Row (&rows)[N], int32_t tag)
+{
+    const std::size_t i = indexOfTag(rows, tag);
+    return i < N ? &rows[i] : nullptr;
+}
+
+// For the art that is drawn to these places: the row of `tag`, the first
+// row for a tag the table does not hold.
 constexpr const KnobPlace& knob(int32_t tag)
 {
-    for (const KnobPlace& k : kKnobs)
-        if (k.tag == tag)
-            return k;
-    return kKnobs[0];
+    const std::size_t i = indexOfTag(kKnobs, tag);
+    return kKnobs[i < std::size(kKnobs) ? i : 0];
 }
 
 constexpr const ButtonPlace& button(int32_t tag)
 {
-    for (const ButtonPlace& b : kButtons)
-        if (b.tag == tag)
-            return b;
-    return kButtons[0];
+    const std::size_t i = indexOfTag(kButtons, tag);
+    return kButtons[i < std::size(kButtons) ? i : 0];
 }
 
 // The rocker's row for its own tag and for any tag the bar does not hold.
 constexpr const BarControl& barControl(int32_t tag)
 {
-    for (const BarControl& b : kBarButtons)
-        if (b.tag == tag)
-            return b;
-    return kPresetRocker;
+    const std::size_t i = indexOfTag(kBarButtons, tag);
+    return i < std::size(kBarButtons) ? kBarButtons[i] : kPresetRocker;
 }
 
 } // namespace layout
