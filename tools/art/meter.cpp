@@ -101,16 +101,7 @@ void drawMeterFace(const ArtEntry& e, cairo_t* cr)
     cairo_set_source(cr, g);
     cairo_fill(cr);
     cairo_pattern_destroy(g);
-    for (int side = 0; side < 2; ++side) {
-        const double x0 = side == 0 ? 0 : w, x1 = side == 0 ? 4 : w - 4;
-        g = cairo_pattern_create_linear(x0, 0, x1, 0);
-        cairo_pattern_add_color_stop_rgba(g, 0, 0.2, 0.12, 0.0, 0.3);
-        cairo_pattern_add_color_stop_rgba(g, 1, 0.2, 0.12, 0.0, 0.0);
-        cairo_rectangle(cr, side == 0 ? 0 : w - 4, 0, 4, h);
-        cairo_set_source(cr, g);
-        cairo_fill(cr);
-        cairo_pattern_destroy(g);
-    }
+    sideShades(cr, w, h, 4, {0.2, 0.12, 0.0}, 0.3);
     // A faint sheen of the glass over the upper part.
     g = cairo_pattern_create_linear(0, 0, w * 0.4, h * 0.6);
     cairo_pattern_add_color_stop_rgba(g, 0, 1, 1, 1, 0.16);

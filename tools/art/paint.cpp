@@ -160,6 +160,20 @@ void circleShadow(cairo_t* cr, double cx, double cy, double radius, double blur,
     }
 }
 
+void sideShades(cairo_t* cr, double w, double h, double depth, Rgb c, double alpha)
+{
+    for (int side = 0; side < 2; ++side) {
+        const double x0 = side == 0 ? 0 : w, x1 = side == 0 ? depth : w - depth;
+        cairo_pattern_t* g = cairo_pattern_create_linear(x0, 0, x1, 0);
+        cairo_pattern_add_color_stop_rgba(g, 0, c.r, c.g, c.b, alpha);
+        cairo_pattern_add_color_stop_rgba(g, 1, c.r, c.g, c.b, 0.0);
+        cairo_rectangle(cr, side == 0 ? 0 : w - depth, 0, depth, h);
+        cairo_set_source(cr, g);
+        cairo_fill(cr);
+        cairo_pattern_destroy(g);
+    }
+}
+
 void rectShadow(cairo_t* cr, double x, double y, double w, double h, double r, double blur, double alpha)
 {
     const int steps = std::max(2, static_cast<int>(blur * 3));

@@ -60,6 +60,10 @@ void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r);
 void circleShadow(cairo_t* cr, double cx, double cy, double radius, double blur, double alpha);
 void rectShadow(cairo_t* cr, double x, double y, double w, double h, double r, double blur, double alpha);
 
+// Shades both side edges of a w x h area with `c`, at `alpha` on the edge and
+// fading to nothing over `depth` pixels inwards.
+void sideShades(cairo_t* cr, double w, double h, double depth, Rgb c, double alpha);
+
 // An image surface owned by a unique_ptr.
 struct SurfaceDeleter {
     void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }

@@ -48,16 +48,7 @@ void panelFill(cairo_t* cr)
     cairo_rectangle(cr, 0, 0, kBackgroundWidth, kBackgroundHeight);
     fillVertical(cr, 24, 393, colour::enamel, colour::enamelLow);
     // The enamel falls away a little towards the sides, as over a bent sheet.
-    for (int side = 0; side < 2; ++side) {
-        const double x0 = side == 0 ? 0 : kBackgroundWidth, x1 = side == 0 ? 18 : kBackgroundWidth - 18;
-        cairo_pattern_t* g = cairo_pattern_create_linear(x0, 0, x1, 0);
-        cairo_pattern_add_color_stop_rgba(g, 0, 0.25, 0.18, 0.08, 0.10);
-        cairo_pattern_add_color_stop_rgba(g, 1, 0.25, 0.18, 0.08, 0.0);
-        cairo_rectangle(cr, side == 0 ? 0 : kBackgroundWidth - 18, 0, 18, kBackgroundHeight);
-        cairo_set_source(cr, g);
-        cairo_fill(cr);
-        cairo_pattern_destroy(g);
-    }
+    sideShades(cr, kBackgroundWidth, kBackgroundHeight, 18, {0.25, 0.18, 0.08}, 0.10);
 }
 
 void screw(cairo_t* cr, double cx, double cy, double slot)
