@@ -219,7 +219,8 @@ constexpr std::size_t indexOfTag(const Row (&rows)[N], int32_t tag)
     return N;
 }
 
-// The row of `tag`; null when none carries it.
+// The row of `tag`; null when none carries it. For tags that arrive at run
+// time (a control's, a parameter index), where a miss is a tag with no row.
 template <typename Row, std::size_t N>
 constexpr const Row* findByTag(const Row (&rows)[N], int32_t tag)
 {
@@ -227,25 +228,29 @@ constexpr const Row* findByTag(const Row (&rows)[N], int32_t tag)
     return i < N ? &rows[i] : nullptr;
 }
 
-// For the art that is drawn to these places: the row of `tag`, the first
-// row for a tag the table does not hold.
-constexpr const KnobPlace& knob(int32_t tag)
+// Reached only by a constant look-up of a tag that no row of its table
+// carries. Not being constexpr, it stops the compilation at that look-up
+// instead of letting the art draw some other row's place.
+void noRowCarriesThisTag();
+
+template <typename Row, std::size_t N>
+consteval const Row& rowOfTag(const Row (&rows)[N], int32_t tag)
 {
-    const std::size_t i = indexOfTag(kKnobs, tag);
-    return kKnobs[i < std::size(kKnobs) ? i : 0];
+    const std::size_t i = indexOfTag(rows, tag);
+    if (i == N)
+        noRowCarriesThisTag();
+    return rows[i];
 }
 
-constexpr const ButtonPlace& button(int32_t tag)
-{
-    const std::size_t i = indexOfTag(kButtons, tag);
-    return kButtons[i < std::size(kButtons) ? i : 0];
-}
+// For the art that is drawn to these places: the row of `tag`, known when
+// the program is compiled.
+consteval const KnobPlace& knob(int32_t tag) { return rowOfTag(kKnobs, tag); }
+consteval const ButtonPlace& button(int32_t tag) { return rowOfTag(kButtons, tag); }
 
-// The rocker's row for its own tag and for any tag the bar does not hold.
-constexpr const BarControl& barControl(int32_t tag)
+// The rocker stands apart from the bar's buttons.
+consteval const BarControl& barControl(int32_t tag)
 {
-    const std::size_t i = indexOfTag(kBarButtons, tag);
-    return i < std::size(kBarButtons) ? kBarButtons[i] : kPresetRocker;
+    return tag == kPresetRocker.tag ? kPresetRocker : rowOfTag(kBarButtons, tag);
 }
 
 } // namespace layout

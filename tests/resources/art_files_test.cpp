@@ -341,6 +341,45 @@ TEST(ArtFiles, ProductNameIsPrintedOnTheAboutHotArea)
     EXPECT_LT(darkest(bg, layout::kAbout.hotArea), 90);
 }
 
+// The middle, left to right, of what is printed in ink over a rectangle of
+// the panel: the pixels far darker than its enamel. NaN when there are none.
+double inkMiddle(const Image& image, const Rect& r)
+{
+    int left = r.right, right = r.left - 1;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            if (image.at(x, y).luminance() < 120) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right < left ? NAN : (left + right + 1) / 2.0;
+}
+
+TEST(ArtFiles, LegendsAreCentredOnThePlacesTheyName)
+{
+    // The legends follow the editor's places: moving a view in the layout
+    // and drawing the art again moves its legend along.
+    const Rect& ms = layout::kLatencyMsReadout.place;
+    const Rect& samples = layout::kLatencySamplesReadout.place;
+    const Rect& hot = layout::kAbout.hotArea;
+    const struct {
+        const char* legend;
+        Rect printedIn;
+        double middle;
+    } cases[] = {
+        // Over the two latency read-outs, together.
+        {"latency", {ms.left, ms.top - 10, samples.right, ms.top}, (ms.left + samples.right) / 2.0},
+        {"Qeb Glowmere2", hot, (hot.left + hot.right) / 2.0},
+    };
+    const Image& bg = panel();
+    ASSERT_TRUE(bg.loaded());
+    // Within two pixels: letters do not sit symmetrically in their advances.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.legend);
+        EXPECT_NEAR(inkMiddle(bg, c.printedIn), c.middle, 2);
+    }
+}
+
 TEST(ArtFiles, AboutViewLeavesTheVersionSpotClearAndLight)
 {
     const Image& about = committed(layout::kAbout.bitmap);

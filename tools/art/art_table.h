@@ -54,19 +54,19 @@ inline constexpr int kAboutHeight = 128; // down to the top of the band titles
 inline constexpr double kReadoutFontSize = 9;
 
 // The rows of the layout's views, each with what only the art knows of it.
-constexpr ArtEntry onOffArt(int32_t tag, const char* name)
+consteval ArtEntry onOffArt(int32_t tag, const char* name)
 {
     const layout::ButtonPlace& b = layout::button(tag);
     return {b.bitmap, name, Kind::onOff, 37, 40, b.images, false, true, b.at};
 }
 
-constexpr ArtEntry knobArt(int32_t tag, const char* name, int width, int height)
+consteval ArtEntry knobArt(int32_t tag, const char* name, int width, int height)
 {
     const layout::KnobPlace& k = layout::knob(tag);
     return {k.bitmap, name, Kind::knob, width, height * kKnobFrames, kKnobFrames, false, true, k.at};
 }
 
-constexpr ArtEntry barArt(int32_t tag, const char* name, Kind kind, int width, int height)
+consteval ArtEntry barArt(int32_t tag, const char* name, Kind kind, int width, int height)
 {
     const layout::BarControl& b = layout::barControl(tag);
     return {b.bitmap, name, kind, width, height, b.images, false, true, b.place.topLeft()};
@@ -154,9 +154,9 @@ constexpr Rect nameFieldArea()
 }
 
 // The bitmaps of the layout's views, by the tag each view reports.
-constexpr int32_t knobBitmap(int32_t tag) { return layout::knob(tag).bitmap; }
-constexpr int32_t buttonBitmap(int32_t tag) { return layout::button(tag).bitmap; }
-constexpr int32_t barBitmap(int32_t tag) { return layout::barControl(tag).bitmap; }
+consteval int32_t knobBitmap(int32_t tag) { return layout::knob(tag).bitmap; }
+consteval int32_t buttonBitmap(int32_t tag) { return layout::button(tag).bitmap; }
+consteval int32_t barBitmap(int32_t tag) { return layout::barControl(tag).bitmap; }
 
 // Panel areas where the editor draws text of its own over a piece of the
 // background: they must stay plain (no legend, line or texture), or the text

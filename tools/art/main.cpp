@@ -160,14 +160,16 @@ int preview(const std::string& path, bool about, bool active, int zoom, Rect reg
 
     // Read-outs with the texts the defaults give.
     const struct {
-        int32_t tag;
+        const layout::KnobPlace& knob;
         const char* s;
-    } texts[] = {{kHighFreqParam, "6900Hz"}, {kHighSoftnessParam, "0%"}, {kHighLevelParam, "0.0dB"},
-                 {kLowFreqParam, "91Hz"},    {kLowWarmthParam, "0%"},    {kLowLevelParam, "0.0dB"},
-                 {kOutputParam, "0.0dB"},    {kInputParam, "0.0dB"},     {kMixParam, "100%"},
-                 {kShapeParam, "valve3"},    {kSaturationParam, "25%"}};
+    } texts[] = {{layout::knob(kHighFreqParam), "6900Hz"}, {layout::knob(kHighSoftnessParam), "0%"},
+                 {layout::knob(kHighLevelParam), "0.0dB"},  {layout::knob(kLowFreqParam), "91Hz"},
+                 {layout::knob(kLowWarmthParam), "0%"},     {layout::knob(kLowLevelParam), "0.0dB"},
+                 {layout::knob(kOutputParam), "0.0dB"},     {layout::knob(kInputParam), "0.0dB"},
+                 {layout::knob(kMixParam), "100%"},         {layout::knob(kShapeParam), "valve3"},
+                 {layout::knob(kSaturationParam), "25%"}};
     for (const auto& t : texts)
-        readout(cr, layout::knob(t.tag).readout.place, t.s, {0, 0, 0});
+        readout(cr, t.knob.readout.place, t.s, {0, 0, 0});
     readout(cr, layout::kLatencyMsReadout.place, "0ms", needleDark);
     readout(cr, layout::kLatencySamplesReadout.place, "0smps", needleDark);
 

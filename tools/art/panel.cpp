@@ -341,16 +341,24 @@ Surface drawBackground()
     for (const KnobScale& k : kScales)
         knobScale(cr, k);
 
-    // Latency, over its two read-outs.
-    engraved(cr, "latency", 80, 375, 7, Face::bold, colour::legend, Align::centre, 1);
-
-    // The product's name: a click on it opens the about view.
+    // Latency, centred over its two read-outs, its foot just above them.
     {
+        const Rect& ms = layout::kLatencyMsReadout.place;
+        const Rect& samples = layout::kLatencySamplesReadout.place;
+        engraved(cr, "latency", (ms.left + samples.right) / 2.0, ms.top - 3, 7, Face::bold, colour::legend,
+                 Align::centre, 1);
+    }
+
+    // The product's name, centred on the about box's hot area: a click on it
+    // opens the about view.
+    {
+        const Rect& hot = layout::kAbout.hotArea;
         const double w1 = textWidth(cr, "Qeb", 13, Face::serifBold);
         const double w2 = textWidth(cr, " Glowmere2", 13, Face::regular);
-        const double x = std::round(221.5 - (w1 + w2) / 2);
-        engraved(cr, "Qeb", x, 387, 13, Face::serifBold, colour::accent, Align::left);
-        engraved(cr, " Glowmere2", x + w1, 387, 13, Face::regular, colour::legend, Align::left);
+        const double x = std::round((hot.left + hot.right) / 2.0 - (w1 + w2) / 2);
+        const double baseline = hot.bottom - 4;
+        engraved(cr, "Qeb", x, baseline, 13, Face::serifBold, colour::accent, Align::left);
+        engraved(cr, " Glowmere2", x + w1, baseline, 13, Face::regular, colour::legend, Align::left);
     }
 
     presetTray(cr);
@@ -383,10 +391,11 @@ Surface drawAbout()
          colour::legend);
     text(cr, "VU and peak metering, a bank of 35 presets", 30, 97, 9, Face::regular, colour::legend);
     text(cr, "click to close", 30, 116, 8, Face::regular, colour::legendSoft, Align::left, 1);
-    // The version is written by the editor at (316, 105); only a quiet rule
+    // The editor writes the version into its own spot; only a quiet rule
     // above that spot here.
     pilotLamp(cr, 372, 44, 22);
-    cairo_rectangle(cr, 316, 101, 100, 1);
+    const Rect& version = kAboutVersionArea;
+    cairo_rectangle(cr, version.left, version.top - 4, version.width(), 1);
     source(cr, colour::legendSoft, 0.35);
     cairo_fill(cr);
     cairo_surface_flush(s.get());
