@@ -30,7 +30,8 @@ endfunction()
 # qeb_display_tests(NAME LINK lib...)
 # One GoogleTest executable of every .cpp in the calling folder, run as one
 # test on a virtual X display of its own (xvfb-run). Without xvfb-run it runs
-# with no display, and its tests skip.
+# with no display, and its tests skip; QEB_NO_X_DISPLAY in their environment
+# says why, for the skip message.
 function(qeb_display_tests name)
   cmake_parse_arguments(arg "" "" "LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -42,7 +43,9 @@ function(qeb_display_tests name)
     # for a moment, each time a test's last connection closes.
     add_test(NAME ${name} COMMAND ${QEB_XVFB_RUN} -a -s "-screen 0 1280x1024x24 -noreset" $<TARGET_FILE:${name}>)
   else()
-    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY "QEB_NO_X_DISPLAY=xvfb-run is missing"
+                                  $<TARGET_FILE:${name}>)
+    message(STATUS "xvfb-run not found: the tests of ${name} skip")
   endif()
   # One virtual display starting at a time: xvfb-run -a can hand two the same number.
   set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" TIMEOUT 120

@@ -9,6 +9,15 @@
 
 namespace VSTGUI {
 
+namespace {
+
+// A key with Ctrl or Alt is a shortcut, never an edit: the field leaves its
+// text alone and answers "not handled", so that the key goes on to the host
+// and the host's own shortcuts keep working while a name is being typed.
+bool isShortcut(const VstKeyCode& keyCode) { return keyCode.modifier & (kModifierControl | kModifierAlternate); }
+
+} // namespace
+
 CTextEdit::CTextEdit(const CRect& rect, CControlListener* l, int32_t t, const char* initial,
                      CBitmap* background, int32_t s)
     : CParamDisplay(rect, background, s)
@@ -108,7 +117,7 @@ void CTextEdit::endEditing(bool commit)
 
 int32_t CTextEdit::onKeyDown(VstKeyCode& keyCode)
 {
-    if (!editing)
+    if (!editing || isShortcut(keyCode))
         return -1;
     switch (keyCode.virt) {
     case kVKeyReturn:
@@ -137,6 +146,6 @@ int32_t CTextEdit::onKeyDown(VstKeyCode& keyCode)
     return 1;
 }
 
-int32_t CTextEdit::onKeyUp(VstKeyCode&) { return editing ? 1 : -1; }
+int32_t CTextEdit::onKeyUp(VstKeyCode& keyCode) { return editing && !isShortcut(keyCode) ? 1 : -1; }
 
 } // namespace VSTGUI

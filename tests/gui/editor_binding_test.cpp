@@ -139,6 +139,27 @@ TEST_F(EditorBindingTest, KeysFromTheHostReachTheFocusView)
     EXPECT_EQ(listener.reports[0].tag, 3);
 }
 
+TEST_F(EditorBindingTest, KeysWithCtrlOrAltFromTheHostAreAnsweredNotHandled)
+{
+    dispatch(effEditOpen);
+    RecordingListener listener;
+    auto* text = new CTextEdit(CRect(0, 20, 60, 40), &listener, 3, "Current");
+    frame()->addView(text);
+    offscreen::click(frame(), CPoint(5, 25));
+    ASSERT_TRUE(text->isEditing());
+    // index: the character; value: the virtual key; opt: the modifiers.
+    for (const unsigned char modifier : {kModifierControl, kModifierAlternate}) {
+        SCOPED_TRACE(static_cast<int>(modifier));
+        EXPECT_EQ(dispatch(effEditKeyDown, 'a', 0, nullptr, modifier), 0);
+        EXPECT_EQ(dispatch(effEditKeyUp, 'a', 0, nullptr, modifier), 0);
+        EXPECT_EQ(dispatch(effEditKeyDown, 0, kVKeyReturn, nullptr, modifier), 0);
+        EXPECT_TRUE(text->isEditing());
+    }
+    EXPECT_EQ(dispatch(effEditKeyDown, 0, kVKeyReturn, nullptr, 0), 1);
+    EXPECT_STREQ(text->getText(), "Current");
+    EXPECT_EQ(listener.reports.size(), 1u);
+}
+
 TEST_F(EditorBindingTest, KnobModeFromTheHostIsSharedByEveryEditor)
 {
     EditorEffect* other = makeEffect();

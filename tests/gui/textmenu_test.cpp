@@ -99,6 +99,46 @@ TEST_F(TextMenuTest, TextIsKeptToItsLimit)
     EXPECT_EQ(std::string(edit->getText()), std::string(255, 'a'));
 }
 
+// Ctrl or Alt make a key a shortcut of the host's: it types nothing, edits
+// nothing, and is answered "not handled", down and up. Shift alone types.
+TEST_F(TextMenuTest, KeysWithCtrlOrAltAreLeftToTheHost)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t character;
+        unsigned char virt;
+        unsigned char modifier;
+        int32_t answer;
+        const char* committed;
+    };
+    const Case cases[] = {
+        {"a", 'a', 0, 0, 1, "Currenta"},
+        {"Shift+A", 'A', 0, kModifierShift, 1, "CurrentA"},
+        {"Ctrl+A", 'a', 0, kModifierControl, -1, "Current"},
+        {"Alt+A", 'a', 0, kModifierAlternate, -1, "Current"},
+        {"Ctrl+Alt+A", 'a', 0, kModifierControl | kModifierAlternate, -1, "Current"},
+        {"Ctrl+Shift+A", 'A', 0, kModifierControl | kModifierShift, -1, "Current"},
+        {"Ctrl+Backspace", 0, kVKeyBack, kModifierControl, -1, "Current"},
+        {"Ctrl+Return", 0, kVKeyReturn, kModifierControl, -1, "Current"},
+        {"Alt+Escape", 0, kVKeyEscape, kModifierAlternate, -1, "Current"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* edit = new CTextEdit(CRect(0, 0, 100, 14), &listener, 1000, "Current");
+        frame->addView(edit);
+        offscreen::click(frame, CPoint(5, 5));
+        ASSERT_TRUE(edit->isEditing());
+        VstKeyCode down{c.character, c.virt, c.modifier}, up = down;
+        EXPECT_EQ(frame->onKeyDown(down), c.answer);
+        EXPECT_EQ(frame->onKeyUp(up), c.answer);
+        EXPECT_TRUE(edit->isEditing()) << "still editing";
+        offscreen::key(frame, 0, kVKeyReturn);
+        EXPECT_STREQ(edit->getText(), c.committed);
+        frame->removeView(edit);
+    }
+}
+
 // Which columns of a text field hold ink (anything but its white back), over
 // the field's height, once the frame has painted what changed.
 std::vector<bool> inkedColumns(CFrame* frame, const CRect& field)

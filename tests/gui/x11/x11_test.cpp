@@ -13,8 +13,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace VSTGUI;
 using namespace testing_support;
@@ -22,6 +24,7 @@ using namespace testing_support;
 namespace {
 
 constexpr uint32_t kPanel = 0x203040, kOff = 0x600000, kOn = 0x00A000, kThird = 0x0000C0;
+constexpr xcb_keysym_t kReturn = 0xff0d, kControlL = 0xffe3, kAltL = 0xffe9;
 
 void roundTrip(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
 
@@ -59,10 +62,14 @@ class X11Test : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!std::getenv("QEB_X11_TESTS"))
-            GTEST_SKIP() << "needs its own X server: run through the ctest test X11BackEnd.UnderXvfb";
         connection = xcb_connect(nullptr, nullptr);
-        ASSERT_FALSE(xcb_connection_has_error(connection)) << "no X server although one was promised";
+        if (xcb_connection_has_error(connection)) {
+            xcb_disconnect(connection);
+            connection = nullptr;
+            // When ctest runs these with no display, it says what is missing.
+            const char* why = std::getenv("QEB_NO_X_DISPLAY");
+            GTEST_SKIP() << "no X display" << (why ? std::string(": ") + why : std::string());
+        }
         screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
         parent = xcb_generate_id(connection);
         const uint32_t black = screen->black_pixel;
@@ -115,10 +122,40 @@ protected:
                             static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
     }
     void moveTo(int x, int y) { fake(XCB_MOTION_NOTIFY, 0, x, y); }
+    // Presses the keys in turn and lets them go in the reverse order, as a
+    // hand plays a modifier and a key.
+    void pressKeys(std::initializer_list<xcb_keysym_t> keysyms)
+    {
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
+        std::vector<xcb_keycode_t> held;
+        for (xcb_keysym_t keysym : keysyms) {
+            xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
+            if (!codes) {
+                ADD_FAILURE() << "no key for keysym 0x" << std::hex << keysym;
+                continue;
+            }
+            held.push_back(codes[0]);
+            std::free(codes);
+            fake(XCB_KEY_PRESS, held.back());
+        }
+        xcb_key_symbols_free(symbols);
+        for (auto code = held.rbegin(); code != held.rend(); ++code)
+            fake(XCB_KEY_RELEASE, *code);
+    }
     void click(uint8_t button = 1)
     {
         fake(XCB_BUTTON_PRESS, button);
         fake(XCB_BUTTON_RELEASE, button);
+    }
+    // A text field holding `text`, clicked into with the pointer.
+    CTextEdit* clickIntoTextField(const char* text)
+    {
+        auto* edit = new CTextEdit(CRect(10, 80, 150, 100), &listener, 1000, text);
+        frame->addView(edit);
+        moveTo(20, 90);
+        click();
+        pump();
+        return edit;
     }
     // 0xRRGGBB of the frame's window as the server shows it.
     uint32_t screenPixel(int x, int y) { return screenPixel(platform->getWindow(), x, y); }
@@ -233,24 +270,31 @@ TEST_F(X11Test, WheelAndHover)
 
 TEST_F(X11Test, KeysReachTheFocusedTextField)
 {
-    auto* edit = new CTextEdit(CRect(10, 80, 150, 100), &listener, 1000, "");
-    frame->addView(edit);
-    moveTo(20, 90);
-    click();
-    pump();
+    CTextEdit* edit = clickIntoTextField("");
     ASSERT_TRUE(edit->isEditing());
-    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
-    for (xcb_keysym_t keysym : {xcb_keysym_t('q'), xcb_keysym_t('e'), xcb_keysym_t(0xff0d)}) {
-        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
-        ASSERT_NE(codes, nullptr);
-        fake(XCB_KEY_PRESS, codes[0]);
-        fake(XCB_KEY_RELEASE, codes[0]);
-        std::free(codes);
-    }
-    xcb_key_symbols_free(symbols);
+    for (xcb_keysym_t keysym : {xcb_keysym_t('q'), xcb_keysym_t('e'), kReturn})
+        pressKeys({keysym});
     pump();
     EXPECT_FALSE(edit->isEditing());
     EXPECT_STREQ(edit->getText(), "qe");
+    EXPECT_EQ(listener.reports.size(), 1u);
+}
+
+TEST_F(X11Test, KeysWithCtrlOrAltTypeNothingInTheTextField)
+{
+    CTextEdit* edit = clickIntoTextField("Current");
+    ASSERT_TRUE(edit->isEditing());
+    pressKeys({kControlL, 'a'});
+    pressKeys({kAltL, 'a'});
+    pressKeys({kControlL, kReturn});
+    pump();
+    EXPECT_TRUE(edit->isEditing()) << "Ctrl+Return does not end the edit";
+    // With the modifiers let go, keys type again.
+    pressKeys({'x'});
+    pressKeys({kReturn});
+    pump();
+    EXPECT_FALSE(edit->isEditing());
+    EXPECT_STREQ(edit->getText(), "Currentx");
     EXPECT_EQ(listener.reports.size(), 1u);
 }
 
