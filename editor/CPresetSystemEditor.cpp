@@ -152,7 +152,9 @@ void CPresetSystemEditor::close()
         destroyTimer(timerHandle);
         timerHandle = nullptr;
     }
+    // The sign goes with its field.
     nameEdit = nullptr;
+    noDialogSignShown = false;
     presetMenu = nullptr;
     presetRocker = nullptr;
     savePresetButton = loadPresetButton = nullptr;
@@ -173,8 +175,7 @@ void CPresetSystemEditor::followBank()
         presetMenu->setCurrent(static_cast<int32_t>(current));
     }
     presetName(current, name);
-    if (nameEdit)
-        nameEdit->setText(name);
+    showNameInField(name);
 }
 
 void CPresetSystemEditor::idle()
@@ -191,10 +192,16 @@ void CPresetSystemEditor::idle()
     AEffGUIEditor::idle();
 }
 
-void CPresetSystemEditor::showName(const char* name)
+void CPresetSystemEditor::showNameInField(const char* name)
 {
+    noDialogSignShown = false;
     if (nameEdit)
         nameEdit->setText(name);
+}
+
+void CPresetSystemEditor::showName(const char* name)
+{
+    showNameInField(name);
     if (presetMenu)
         if (CMenuItem* entry = presetMenu->getCurrent())
             entry->setTitle(name);

@@ -150,6 +150,9 @@ private:
     void presetName(int64_t index, char (&name)[kPresetNameLen + 1]) const;
     // Shows `name` in the field and as the menu's current title, where they exist.
     void showName(const char* name);
+    // Shows a preset's name in the field, where it exists, in place of
+    // whatever it showed (the no-dialog sign too).
+    void showNameInField(const char* name);
     // Selects `index` in the effect and names it from its own record.
     void choosePreset(int64_t index);
     // Titles, check mark and name from the bank as it is now.
@@ -169,6 +172,9 @@ private:
     // That next change: the name field shows the name again. True when the
     // change was the field handing back the sign itself, which renames nothing.
     bool takeBackNoDialogSign(VSTGUI::CControl* control);
+    // The name field shows the sign, not a name: a name typed to read like
+    // the sign is still a name.
+    bool noDialogSignShown = false;
     // The remembered paths this instance has set since it started, so that
     // its end writes back only those and leaves another instance's choices.
     static constexpr uint8_t kChosenDir = 1, kChosenBank = 2, kChosenPreset = 4;

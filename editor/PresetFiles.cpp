@@ -125,17 +125,24 @@ void CPresetSystemEditor::showNoDialogSign()
 {
     qeb::os::WriteStandardError("Qeb Glowmere2: no file dialog: neither zenity nor kdialog was found on PATH; "
                                 "install zenity to load and save preset and bank files\n");
-    if (nameEdit)
+    if (nameEdit) {
         nameEdit->setText(kNoDialogSign);
+        noDialogSignShown = true;
+    }
 }
 
 bool CPresetSystemEditor::takeBackNoDialogSign(CControl* control)
 {
-    if (!nameEdit || !presetEffect || std::strcmp(nameEdit->getText(), kNoDialogSign) != 0)
+    if (!noDialogSignShown || !presetEffect)
         return false;
+    // The user typed over the sign: a new name, taken as any other.
+    if (control == nameEdit && std::strcmp(nameEdit->getText(), kNoDialogSign) != 0) {
+        noDialogSignShown = false;
+        return false;
+    }
     char name[kPresetNameLen + 1];
     presetName(presetEffect->getPresetNo(), name);
-    nameEdit->setText(name);
+    showNameInField(name);
     // The field itself handed back the sign unedited: that is no new name.
     return control == nameEdit;
 }

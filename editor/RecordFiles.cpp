@@ -3,6 +3,7 @@
 #include "ErrorSink.h"
 #include "XPlat.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,20 +47,29 @@ std::string folderOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+struct SaveTarget
+{
+    std::string path;
+    // The permission bits of the file there; nothing when there is none yet.
+    std::optional<mode_t> mode;
+};
+
 // Where a save onto `path` has to write so that a symbolic link there stays
 // a link to the saved file: the end of its chain of links (a relative target
 // counts from its link's folder), or path itself when it is no link. A
 // dangling link gives the name it points at, to be created there. Nothing,
 // with errno set, for a link that cannot be read or a chain that does not
 // end (a loop).
-std::optional<std::string> resolveSaveTarget(std::string path)
+std::optional<SaveTarget> resolveSaveTarget(std::string path)
 {
     for (int followed = 0; followed <= kMaxLinksFollowed; ++followed) {
         struct stat info {};
-        // Missing or not a link: saved under this name (an error of its
-        // own shows when the file is made).
-        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-            return path;
+        // Missing: saved under this name (an error of its own shows when
+        // the file is made).
+        if (lstat(path.c_str(), &info) != 0)
+            return SaveTarget{path, std::nullopt};
+        if (!S_ISLNK(info.st_mode))
+            return SaveTarget{path, info.st_mode & 07777};
         std::vector<char> target(kXPlatPathBufferSize);
         const ssize_t length = readlink(path.c_str(), target.data(), target.size());
         if (length < 0)
@@ -73,6 +83,17 @@ std::optional<std::string> resolveSaveTarget(std::string path)
     }
     errno = ELOOP;
     return std::nullopt;
+}
+
+// Makes the rename durable. The file is already in place under its name when
+// this runs, so a failure undoes nothing and is not reported.
+void syncFolder(const std::string& folder)
+{
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
 }
 
 } // namespace
@@ -98,12 +119,19 @@ bool saveRecordFile(const char* dir, const char* name, const void* bytes, size_t
     const std::string chosen = std::string(dir) + name;
     // The temporary file is made beside the file that is really replaced, so
     // that the rename lands on it and not on a link in front of it.
-    const std::optional<std::string> target = resolveSaveTarget(chosen);
+    const std::optional<SaveTarget> target = resolveSaveTarget(chosen);
     if (!target) {
         reportSaveFailure(chosen, std::strerror(errno));
         return false;
     }
-    const std::string targetDir = folderOf(*target);
+    // A file the user may not write stays, as it would if it were opened for
+    // writing: a folder that allows the rename is no leave to replace a file
+    // made read-only.
+    if (target->mode && faccessat(AT_FDCWD, target->path.c_str(), W_OK, AT_EACCESS) != 0) {
+        reportSaveFailure(chosen, std::strerror(errno));
+        return false;
+    }
+    const std::string targetDir = folderOf(target->path);
     XPlatFile file = nullptr;
     std::string temporary;
     for (unsigned attempt = 0; attempt < 8 && !file; ++attempt) {
@@ -119,20 +147,30 @@ bool saveRecordFile(const char* dir, const char* name, const void* bytes, size_t
         return false;
     }
     const std::string temporaryPath = targetDir + temporary;
-    const bool written = XPlatFileWrite(file, bytes, static_cast<int64_t>(size)) == static_cast<int64_t>(size);
-    const int writeError = errno;
+    // The saved file keeps the permission bits of the one it replaces (a new
+    // one keeps those the umask gives). They are set before the bytes go in,
+    // so that no one else can open the file once it holds a private preset.
+    // Owner and group are the saver's: only root could give it the old ones.
+    bool done = !target->mode || XPlatFileSetMode(file, *target->mode);
+    done = done && XPlatFileWrite(file, bytes, static_cast<int64_t>(size)) == static_cast<int64_t>(size);
+    // On the disk before it takes the name: a machine that stops right after
+    // the save then holds the old file or the new one, never an empty one.
+    done = done && XPlatFileSync(file);
+    int error = errno;
     const bool closed = XPlatFileClose(file);
-    const int closeError = errno;
-    if (!written || !closed) {
+    if (done && !closed)
+        error = errno;
+    if (!done || !closed) {
         std::remove(temporaryPath.c_str());
-        reportSaveFailure(chosen, std::strerror(!written ? writeError : closeError));
+        reportSaveFailure(chosen, std::strerror(error));
         return false;
     }
-    if (std::rename(temporaryPath.c_str(), target->c_str()) != 0) {
+    if (std::rename(temporaryPath.c_str(), target->path.c_str()) != 0) {
         const int renameError = errno;
         std::remove(temporaryPath.c_str());
         reportSaveFailure(chosen, std::strerror(renameError));
         return false;
     }
+    syncFolder(targetDir);
     return true;
 }

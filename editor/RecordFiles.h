@@ -13,8 +13,11 @@ std::optional<std::vector<unsigned char>> readRecordFile(const char* dir, const 
 
 // Replaces dir + name by exactly these bytes, or leaves it as it was: the bytes
 // go into a new temporary file in the same folder, and only when every write
-// and the close succeeded does it take the target's name. On failure the
-// temporary file goes, a line goes to standard error and the answer is false.
-// A symbolic link at dir + name (also a chain of them) stays: the file it
-// ends on is the one replaced, or made when the link dangles.
+// succeeded and they are on the disk does it take the target's name. On
+// failure the temporary file goes, a line goes to standard error and the
+// answer is false. The saved file has the permission bits of the file it
+// replaces (a new file those the umask leaves); a file the user may not
+// write is not replaced. A symbolic link at dir + name (also a chain of them)
+// stays: the file it ends on is the one replaced, or made when the link
+// dangles.
 bool saveRecordFile(const char* dir, const char* name, const void* bytes, size_t size);

@@ -37,6 +37,12 @@ bool XPlatFileClose(XPlatFile file);
 // of that name exists yet (no file, no link): a temporary file made this way
 // is the caller's own.
 void XPlatFileCreateNew(const char* name, const char* dir, XPlatFile* file);
+// Gives the open file exactly these permission bits (07777), as chmod does:
+// the umask does not apply. False for a null handle or a refusal.
+bool XPlatFileSetMode(XPlatFile file, unsigned mode);
+// Writes out what the stream still holds and waits until the file's bytes
+// are on the disk. False for a null handle or when either step fails.
+bool XPlatFileSync(XPlatFile file);
 
 // Splits path at its last '/': the name after it, the directory up to and with it.
 // Without a '/', or when a part does not fit its buffer (sizes include the

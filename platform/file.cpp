@@ -1,5 +1,8 @@
 #include "XPlat.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -62,6 +65,18 @@ bool XPlatFileClose(XPlatFile file)
     // A write error seen earlier sticks to the stream; the close flushes the rest.
     const bool clean = !std::ferror(stream);
     return std::fclose(stream) == 0 && clean;
+}
+
+bool XPlatFileSetMode(XPlatFile file, unsigned mode)
+{
+    FILE* stream = streamOf(file);
+    return stream && fchmod(fileno(stream), static_cast<mode_t>(mode & 07777)) == 0;
+}
+
+bool XPlatFileSync(XPlatFile file)
+{
+    FILE* stream = streamOf(file);
+    return stream && std::fflush(stream) == 0 && fsync(fileno(stream)) == 0;
 }
 
 bool XPlatGetFileNameAndDir(const char* path, char* name, size_t nameSize, char* dir, size_t dirSize)

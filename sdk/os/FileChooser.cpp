@@ -38,9 +38,12 @@ std::string FilterLabel(const FileChooserRequest& request)
     return request.typeDescription + " (*." + request.extension + ")";
 }
 
-// The start folder with the proposed name: zenity and kdialog both take a
-// file path as where to start, selecting that file in an open dialog and
-// filling in the name of a save.
+// The start folder with the proposed name, as one file path. Tried with the
+// real zenity: the dialog opens in the last folder with the last file
+// selected, and Escape cancels it. kdialog was not at hand (it brings a KDE
+// stack with it): its argument vectors are checked exactly by the tests, but
+// that it takes a file path, not only a folder, as the start of
+// --getopenfilename has not been tried with the program itself.
 std::string StartPath(const FileChooserRequest& request)
 {
     return ChooserStartFolder(request) + FileNameOnly(request.defaultName);

@@ -40,8 +40,9 @@ public:
 // else "/"; always ending in '/'.
 std::string ChooserStartFolder(const FileChooserRequest& request);
 
-// The argument vectors, program name first. Both dialogs start on the
-// proposed name in the start folder, for an open as for a save.
+// The argument vectors, program name first. Both dialogs are given the
+// proposed name in the start folder as where to start, for an open as for a
+// save (what was tried with the programs is noted at StartPath).
 std::vector<std::string> ZenityArguments(const FileChooserRequest& request);
 std::vector<std::string> KdialogArguments(const FileChooserRequest& request);
 

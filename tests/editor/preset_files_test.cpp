@@ -282,6 +282,23 @@ TEST_F(PresetFilesTest, WithoutADialogProgramTheButtonsSaySoUntilTheNextChange)
     qeb::os::SetFileChooser(&chooser);
 }
 
+// Only a shown sign is taken back: the same words typed as a name rename the
+// preset (to their first 24 characters, as any long name).
+TEST_F(PresetFilesTest, ANameTypedLikeTheSignIsAName)
+{
+    const std::string typed = "no dialog: install zenity";
+    offscreen::click(frame(), CPoint(230, 405));
+    for (size_t i = 0; i < kPresetNameLen; ++i)
+        offscreen::key(frame(), 0, kVKeyBack);
+    for (char ch : typed)
+        offscreen::key(frame(), ch);
+    offscreen::key(frame(), 0, kVKeyReturn);
+    const std::string stored = typed.substr(0, kPresetNameLen);
+    EXPECT_EQ(name24(record(0)), stored);
+    EXPECT_EQ(shownName(), stored);
+    EXPECT_EQ(title(0), stored);
+}
+
 // A cancelled dialog is the user's answer: no sign, no message.
 TEST_F(PresetFilesTest, ACancelShowsNoSign)
 {

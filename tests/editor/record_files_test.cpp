@@ -6,8 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +41,40 @@ protected:
             out.push_back(entry.path().filename());
         std::sort(out.begin(), out.end());
         return out;
+    }
+    mode_t modeOf(const std::string& name)
+    {
+        struct stat info {};
+        EXPECT_EQ(stat((dir + name).c_str(), &info), 0) << name;
+        return info.st_mode & 07777;
+    }
+    // Runs `save` as a user who may write only what the permission bits let
+    // him: himself, or, when the tests run as root (who may write any file),
+    // a child process as the user "nobody", to whom the folder and all in it
+    // are given first. What the save answered; nothing when the child could
+    // not become that user.
+    std::optional<bool> asOrdinaryUser(const std::function<bool()>& save)
+    {
+        if (geteuid() != 0)
+            return save();
+        constexpr uid_t kNobody = 65534;
+        if (lchown(dir.c_str(), kNobody, kNobody) != 0)
+            return std::nullopt;
+        for (const auto& entry : fs::recursive_directory_iterator(dir))
+            if (lchown(entry.path().c_str(), kNobody, kNobody) != 0)
+                return std::nullopt;
+        const pid_t pid = fork();
+        if (pid < 0)
+            return std::nullopt;
+        if (pid == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
+                _exit(2);
+            _exit(save() ? 1 : 0);
+        }
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
+            return std::nullopt;
+        return WEXITSTATUS(status) == 1;
     }
 
     qeb::os::testing::TemporaryFolder folder;
@@ -82,7 +123,7 @@ TEST_F(RecordFilesTest, SaveReplacesTheFileWithExactlyTheBytes)
 
 // A write that fails for real: the file may not grow past 100 bytes. The bank
 // overflows the stream's buffer and fails at the write; the preset sits in the
-// buffer and fails at the close.
+// buffer and fails when it is written out before the rename.
 TEST_F(RecordFilesTest, FailedSaveKeepsTheOldFileAndSaysSo)
 {
     const std::string old = pattern(50, 'A');
@@ -196,4 +237,66 @@ TEST_F(RecordFilesTest, LinksThatLeadNowhereFailAndStay)
     EXPECT_EQ(names(), (std::vector<std::string>{"loop-a.qeb", "loop-b.qeb", "lost.qeb"}));
     EXPECT_TRUE(fs::is_symlink(dir + "lost.qeb"));
     EXPECT_EQ(fs::read_symlink(dir + "lost.qeb"), "no/such/folder/x.qeb");
+}
+
+TEST_F(RecordFilesTest, SaveKeepsThePermissionBitsOfTheFileItReplaces)
+{
+    const mode_t savedMask = umask(022);
+    const std::string bytes = pattern(141);
+    // 0666 and 0755 are more than the umask would let a new file have.
+    for (const mode_t mode : {0600, 0640, 0660, 0666, 0755}) {
+        SCOPED_TRACE(mode);
+        write("p.qeb", pattern(20, 'A'));
+        ASSERT_EQ(chmod((dir + "p.qeb").c_str(), mode), 0);
+        EXPECT_TRUE(saveRecordFile(dir.c_str(), "p.qeb", bytes.data(), bytes.size()));
+        EXPECT_EQ(read("p.qeb"), bytes);
+        EXPECT_EQ(modeOf("p.qeb"), mode);
+    }
+    umask(savedMask);
+}
+
+TEST_F(RecordFilesTest, ANewFileGetsTheModeTheUmaskLeaves)
+{
+    const std::string bytes = pattern(141);
+    for (const mode_t mask : {022, 077, 002}) {
+        SCOPED_TRACE(mask);
+        const mode_t savedMask = umask(mask);
+        const std::string name = "new-" + std::to_string(mask) + ".qeb";
+        EXPECT_TRUE(saveRecordFile(dir.c_str(), name.c_str(), bytes.data(), bytes.size()));
+        umask(savedMask);
+        EXPECT_EQ(modeOf(name), 0666 & ~mask);
+    }
+}
+
+// The link's own bits say nothing: the file it ends on keeps its own.
+TEST_F(RecordFilesTest, SaveThroughALinkKeepsTheModeOfTheFileItEndsOn)
+{
+    fs::create_directory(dir + "real");
+    write("real/warm.qeb", pattern(20, 'A'));
+    ASSERT_EQ(chmod((dir + "real/warm.qeb").c_str(), 0600), 0);
+    fs::create_symlink("real/warm.qeb", dir + "warm.qeb");
+    const std::string bytes = pattern(141);
+    EXPECT_TRUE(saveRecordFile(dir.c_str(), "warm.qeb", bytes.data(), bytes.size()));
+    EXPECT_TRUE(fs::is_symlink(dir + "warm.qeb"));
+    EXPECT_EQ(read("real/warm.qeb"), bytes);
+    EXPECT_EQ(modeOf("real/warm.qeb"), 0600);
+}
+
+// A file the user made read-only stays as it is, although the folder would
+// let a rename replace it: that is what opening it for writing would do.
+TEST_F(RecordFilesTest, AReadOnlyFileIsNotReplaced)
+{
+    const std::string old = pattern(20, 'A');
+    write("ro.qeb", old);
+    ASSERT_EQ(chmod((dir + "ro.qeb").c_str(), 0444), 0);
+    const std::string bytes = pattern(141);
+    qeb::os::StandardErrorCapture capture;
+    const std::optional<bool> saved =
+        asOrdinaryUser([&] { return saveRecordFile(dir.c_str(), "ro.qeb", bytes.data(), bytes.size()); });
+    ASSERT_TRUE(saved.has_value()) << "could not run the save as an ordinary user";
+    EXPECT_FALSE(*saved);
+    EXPECT_EQ(read("ro.qeb"), old);
+    EXPECT_EQ(modeOf("ro.qeb"), 0444);
+    EXPECT_EQ(names(), std::vector<std::string>{"ro.qeb"});
+    EXPECT_EQ(capture.Text(), "Qeb Glowmere2: could not save \"" + dir + "ro.qeb\": Permission denied\n");
 }

@@ -235,3 +235,47 @@ TEST_F(XPlatFileTest, CreateNewRefusesAnyExistingName)
     EXPECT_EQ(file, nullptr);
     EXPECT_FALSE(fs::exists(dir + "target"));
 }
+
+TEST_F(XPlatFileTest, SetModeGivesExactlyTheBitsWhateverTheUmask)
+{
+    const mode_t savedMask = umask(022);
+    for (const unsigned mode : {0600u, 0640u, 0666u, 0444u, 0755u}) {
+        SCOPED_TRACE(mode);
+        const std::string name = "mode-" + std::to_string(mode) + ".tmp";
+        XPlatFile file = nullptr;
+        XPlatFileCreateNew(name.c_str(), dir.c_str(), &file);
+        ASSERT_NE(file, nullptr);
+        EXPECT_TRUE(XPlatFileSetMode(file, mode));
+        // A read-only mode does not take back what the open handle may do.
+        EXPECT_EQ(XPlatFileWrite(file, "x", 1), 1);
+        EXPECT_TRUE(XPlatFileClose(file));
+        struct stat info {};
+        ASSERT_EQ(stat((dir + name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        EXPECT_EQ(readFile(name), "x");
+    }
+    umask(savedMask);
+    EXPECT_FALSE(XPlatFileSetMode(nullptr, 0600));
+}
+
+TEST_F(XPlatFileTest, SyncWritesOutWhatTheStreamStillHolds)
+{
+    XPlatFile file = nullptr;
+    XPlatFileOpen("sync.qeb", dir.c_str(), &file, true);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(XPlatFileWrite(file, "abc", 3), 3);
+    EXPECT_EQ(readFile("sync.qeb"), "") << "still in the stream's buffer";
+    EXPECT_TRUE(XPlatFileSync(file));
+    EXPECT_EQ(readFile("sync.qeb"), "abc");
+    EXPECT_TRUE(XPlatFileClose(file));
+    EXPECT_FALSE(XPlatFileSync(nullptr));
+
+    // Bytes that cannot reach the file make the sync fail.
+    qeb::testing::ScopedFileSizeLimit limit(8);
+    ASSERT_TRUE(limit.Active());
+    XPlatFileOpen("full.qeb", dir.c_str(), &file, true);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(XPlatFileWrite(file, "0123456789abcdef", 16), 16);
+    EXPECT_FALSE(XPlatFileSync(file));
+    XPlatFileClose(file);
+}
