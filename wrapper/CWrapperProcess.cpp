@@ -194,6 +194,10 @@ void CWrapperProcess::ParameterAutomated(long index, float value)
     SetControlValue(control, ParameterToControlValue(GetControl(control), value));
 }
 
+// Each write of a control is a change the host records. Only a control that
+// shows another value than the plug-in's parameter now maps to is written:
+// a state the plug-in refused, or one equal to what it held, writes nothing,
+// and a reload right after the plug-in's own refresh finds nothing left.
 void CWrapperProcess::UpdateDisplay()
 {
     if (!initialized.load())
@@ -201,7 +205,9 @@ void CWrapperProcess::UpdateDisplay()
     const long count = pluginWrapper->GetNumParams();
     for (long i = 0; i < count; ++i) {
         const long control = i + kFirstParameterControl;
-        SetControlValue(control, ParameterToControlValue(GetControl(control), pluginWrapper->GetParameter(i)));
+        const int32_t value = ParameterToControlValue(GetControl(control), pluginWrapper->GetParameter(i));
+        if (value != GetControlValue(control))
+            SetControlValue(control, value);
     }
 }
 

@@ -201,9 +201,12 @@ void CPluginWrapper::RestoreState(void* data, long size)
     }
     // The host's controls reload from the plug-in by the road of its own
     // display update; else they keep the values from before the restore and
-    // the next touch of one writes its stale value back. This comes after
-    // the walk's hold, as every parameter read and write of the host does; a
-    // refused state leaves the controls alone as well.
+    // the next touch of one writes its stale value back. That road writes
+    // only the controls whose value changed: a state the plug-in took nothing
+    // of writes none, and after a plug-in that refreshed its display itself
+    // none is written twice. This comes after the walk's hold, as every
+    // parameter read and write of the host does; a state refused here skips
+    // the reload.
     if (applied && callback_)
         callback_->UpdateDisplay();
 }

@@ -123,6 +123,25 @@ TEST_F(ProcessControlsTest, ADisplayUpdateReloadsEveryControlFromThePlugin)
     EXPECT_EQ(instance->GetControl(4), DoubleToControlValue(0.5, 0.0, 1.0));
 }
 
+// The host records every write of a control: a refresh writes only the
+// controls that show another value than the plug-in holds, and a second
+// refresh nothing at all.
+TEST_F(ProcessControlsTest, ADisplayUpdateWritesOnlyTheControlsThatChanged)
+{
+    hosted.mock->effects[0]->params[1] = 1.0f;
+    MockHostQuery update {audioMasterUpdateDisplay};
+    hosted.mock.AskHost(0, update);
+    const auto log = hosted.host.AutomationLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].index, 3);
+    EXPECT_EQ(log[0].value, INT32_MAX);
+    EXPECT_EQ(instance->GetControl(3), INT32_MAX);
+    hosted.host.ClearAutomationLog();
+    hosted.mock.AskHost(0, update);
+    EXPECT_TRUE(hosted.host.AutomationLog().empty());
+    EXPECT_TRUE(SetParameterCalls().empty());
+}
+
 TEST_F(ProcessControlsTest, ARateChangeReachesThePluginBetweenSuspendAndResume)
 {
     for (const auto& [rate, expected] : {std::pair {48000L, 48000.0f}, std::pair {0L, 44100.0f}}) {

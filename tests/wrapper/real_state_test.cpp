@@ -2,6 +2,7 @@
 // as one chunk, and a third party's (Debian's lsp-plugins-vst) its own.
 // Each is saved, restored into a fresh instance, and saved again.
 #include "CPluginWrapper.h"
+#include "ControlValue.h"
 #include "DAE.h"
 #include "DplHost.h"
 #include "WrapperTestSupport.h"
@@ -159,6 +160,15 @@ protected:
         second = Load();
     }
 
+    // The plug-in hosted by a Qeb Brightwick2 build, whose bundle host opens.
+    void OpenInWrapperBuild(dpl::DplHost& host, const std::filesystem::path& plugin)
+    {
+        LeaksAreThePluginsOwn();
+        bundle.PlaceWrapper(wrappertest::BuildModule("Qeb Brightwick2"));
+        bundle.PlaceHosted(plugin);
+        ASSERT_EQ(host.Open(bundle.Folder().string()), kPlugInNoErr) << host.LoadError();
+    }
+
     static std::unique_ptr<CPluginWrapper> Load()
     {
         auto wrapper = std::make_unique<CPluginWrapper>(nullptr);
@@ -244,11 +254,8 @@ TEST_F(RealStateTest, Glowmere2InAWrapperBuildFillsA4856ByteFrame)
     const auto plugin = PrepareGlowmere2();
     if (plugin.empty())
         GTEST_SKIP() << "the Qeb Glowmere2 plug-in file is not part of this build";
-    LeaksAreThePluginsOwn();
-    bundle.PlaceWrapper(wrappertest::BuildModule("Qeb Brightwick2"));
-    bundle.PlaceHosted(plugin);
     dpl::DplHost host;
-    ASSERT_EQ(host.Open(bundle.Folder().string()), kPlugInNoErr) << host.LoadError();
+    ASSERT_NO_FATAL_FAILURE(OpenInWrapperBuild(host, plugin));
     dpl::Instance* instance = host.Instantiate(1, dpl::Connections::Stereo);
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(instance->Process()->HostGetNumControls(), 1 + 28);
@@ -263,6 +270,145 @@ TEST_F(RealStateTest, Glowmere2InAWrapperBuildFillsA4856ByteFrame)
     EXPECT_EQ(other->SaveChunk(kStateChunk), chunk);
     host.Close();
 }
+
+// ---- what a restore writes to the host's controls ------------------------------
+
+constexpr long kGlowmere2Params = 28;
+constexpr size_t kFrameHeader = 56;
+
+// Input, mix and low band frequency (parameters 1, 2 and 7): ranges the
+// wrapper shows as continuous controls, moved to values a float holds exactly.
+struct MovedControl
+{
+    long control;
+    double value;
+};
+constexpr MovedControl kMoved[] = {{3, 0.25}, {4, 0.75}, {9, 0.125}};
+
+// Where a parameter-form state puts every parameter that is not moved.
+constexpr float kParameterFormBase = 0.5f;
+
+// An 'All ' frame holding the parameter form: one unnamed program of all 28
+// parameters at the base, or with kMoved moved.
+Bytes ParameterFrame(bool moved, uint32_t tag)
+{
+    std::vector<float> values(kGlowmere2Params, kParameterFormBase);
+    if (moved)
+        for (const MovedControl& m : kMoved)
+            values[static_cast<size_t>(m.control - 2)] = static_cast<float>(m.value);
+    Bytes frame(kFrameHeader + 8 + 64 + 4 * values.size() + 8, 0);
+    PutBigEndian(frame, kFrameHeader, kGlowmere2Params);
+    PutBigEndian(frame, kFrameHeader + 4, 1);
+    size_t at = kFrameHeader + 8 + 64;
+    for (float value : values) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        PutBigEndian(frame, at, bits);
+        at += 4;
+    }
+    PutBigEndian(frame, at, tag);
+    PutBigEndian(frame, at + 4, 0);
+    return frame;
+}
+
+// The plug-in's chunk four bytes short, its trailer kept: a size it refuses.
+Bytes CutChunk(const Bytes& moved, const Bytes&)
+{
+    Bytes frame = moved;
+    frame.erase(frame.end() - 12, frame.end() - 8);
+    return frame;
+}
+
+// The chunk's first word, its marker, of another layout: the plug-in reads
+// nothing of it and still answers success.
+Bytes OtherMarker(const Bytes& moved, const Bytes&)
+{
+    Bytes frame = moved;
+    frame[kFrameHeader + 3] ^= 0x03;
+    return frame;
+}
+
+struct RestoreWritesCase
+{
+    const char* name;
+    // The second instance first takes ParameterFrame(false, 0x2001).
+    bool startsFromParameterForm;
+    // What the second instance is handed: moved is the first instance's
+    // frame once the host moved kMoved, own the second's from before.
+    Bytes (*frame)(const Bytes& moved, const Bytes& own);
+    bool writesMoved; // kMoved, each once, in parameter order; else nothing
+};
+
+const RestoreWritesCase kRestoreWritesCases[] = {
+    {"AChunkOfTheWrongSize", false, CutChunk, false},
+    {"AChunkWithAnotherMarker", false, OtherMarker, false},
+    {"TheChunkItHolds", false, [](const Bytes&, const Bytes& own) { return own; }, false},
+    {"AChunkMovingThree", false, [](const Bytes& moved, const Bytes&) { return moved; }, true},
+    {"TheParametersItHolds", true, [](const Bytes&, const Bytes&) { return ParameterFrame(false, 0x2001); }, false},
+    {"ParametersMovingThree", true, [](const Bytes&, const Bytes&) { return ParameterFrame(true, 0x2001); }, true},
+    {"ParametersMovingThreeWithTheOlderTag", true,
+     [](const Bytes&, const Bytes&) { return ParameterFrame(true, 0x2000); }, true},
+};
+
+class RestoreWritesTest : public RealStateTest, public ::testing::WithParamInterface<RestoreWritesCase>
+{
+};
+
+// The host sees a control written only where the restored plug-in holds
+// another value than the control shows: once, although the plug-in refreshes
+// its display itself and the wrapper reloads after it.
+TEST_P(RestoreWritesTest, OnlyTheControlsThatChangedAreWrittenOnce)
+{
+    const RestoreWritesCase& c = GetParam();
+    constexpr OSType kStateChunk = FourCC("All ");
+    const auto plugin = PrepareGlowmere2();
+    if (plugin.empty())
+        GTEST_SKIP() << "the Qeb Glowmere2 plug-in file is not part of this build";
+    dpl::DplHost host;
+    ASSERT_NO_FATAL_FAILURE(OpenInWrapperBuild(host, plugin));
+    dpl::Instance* first = host.Instantiate(1, dpl::Connections::Stereo);
+    dpl::Instance* second = host.Instantiate(1, dpl::Connections::Stereo);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->Process()->HostGetNumControls(), 1 + kGlowmere2Params);
+    if (c.startsFromParameterForm) {
+        ASSERT_EQ(second->RestoreChunk(kStateChunk, ParameterFrame(false, 0x2001)), kPlugInNoErr);
+    }
+    for (const MovedControl& m : kMoved) {
+        const int32_t value = DoubleToControlValue(m.value, 0.0, 1.0);
+        ASSERT_NE(second->GetControl(m.control), value) << m.control;
+        ASSERT_EQ(first->SetControl(m.control, value), kPlugInNoErr);
+    }
+    const Bytes moved = first->SaveChunk(kStateChunk);
+    const Bytes own = second->SaveChunk(kStateChunk);
+    ASSERT_NE(moved, own);
+    std::vector<int32_t> shown;
+    for (long control = 1; control <= 1 + kGlowmere2Params; ++control)
+        shown.push_back(second->GetControl(control));
+
+    host.ClearAutomationLog();
+    ASSERT_EQ(second->RestoreChunk(kStateChunk, c.frame(moved, own)), kPlugInNoErr);
+
+    std::vector<std::pair<long, int32_t>> written;
+    for (const auto& entry : host.AutomationLog()) {
+        EXPECT_EQ(entry.process, second->Process());
+        written.emplace_back(entry.index, entry.value);
+    }
+    std::vector<std::pair<long, int32_t>> wanted;
+    if (c.writesMoved)
+        for (const MovedControl& m : kMoved) {
+            const int32_t value = DoubleToControlValue(m.value, 0.0, 1.0);
+            wanted.emplace_back(m.control, value);
+            shown[static_cast<size_t>(m.control - 1)] = value;
+        }
+    EXPECT_EQ(written, wanted);
+    for (long control = 1; control <= 1 + kGlowmere2Params; ++control)
+        EXPECT_EQ(second->GetControl(control), shown[static_cast<size_t>(control - 1)]) << control;
+    host.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RestoreWritesTest, ::testing::ValuesIn(kRestoreWritesCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RealStateTest, AnLspPluginsChunkRoundTrips)
 {
@@ -281,13 +427,10 @@ TEST_F(RealStateTest, AnLspStateThatGrewWithAFileKeepsEveryByteOnTheSecondSave)
     const auto plugin = LspPlugin("impulse-responses-mono");
     if (plugin.empty())
         GTEST_SKIP() << "lsp-plugins-vst is not installed (impulse-responses-mono.so not found)";
-    LeaksAreThePluginsOwn();
     const std::string file = (bundle.Folder() / "impulse.wav").string();
     WriteImpulseFile(file);
-    bundle.PlaceWrapper(wrappertest::BuildModule("Qeb Brightwick2"));
-    bundle.PlaceHosted(plugin);
     dpl::DplHost host;
-    ASSERT_EQ(host.Open(bundle.Folder().string()), kPlugInNoErr) << host.LoadError();
+    ASSERT_NO_FATAL_FAILURE(OpenInWrapperBuild(host, plugin));
     constexpr OSType kStateChunk = FourCC("All ");
     constexpr long kMono = 0;
     dpl::Instance* first = host.Instantiate(kMono, dpl::Connections::Mono);
