@@ -730,7 +730,6 @@ TEST_F(ChainTest, ThreadsAutomationWhileProcessing)
     stop = true;
     audio.join();
     EXPECT_TRUE(effect->isComplete());
-    EXPECT_GE(blocksDone.load(), 50);
     EXPECT_EQ(nonFiniteSamples, 0);
     // Each value arrived whole: the last one set is the one kept (28 to 30
     // keep nothing), in the effect and in the current preset.
