@@ -111,15 +111,20 @@ void MeterBallistics::rise(std::int32_t& count, std::atomic<double>& max, double
     }
 }
 
-void MeterBallistics::age(std::int32_t& count, std::atomic<double>& max, std::int32_t frames, double twoSeconds)
+// Two seconds after a maximum last rose it starts afresh from the block's own
+// value, not from 0: under a steady signal the read-out goes from the old
+// maximum straight to the present level, and it reads 0 only when the block's
+// own level is 0.
+void MeterBallistics::age(std::int32_t& count, std::atomic<double>& max, double blockValue, std::int32_t frames,
+                          double twoSeconds)
 {
-    if (!std::isfinite(max.load(kRelaxed)))
-        max.store(0.0, kRelaxed);
     count += frames;
     if (count >= twoSeconds) {
         count = 0;
-        max.store(0.0, kRelaxed);
+        max.store(blockValue, kRelaxed);
     }
+    if (!std::isfinite(max.load(kRelaxed)))
+        max.store(0.0, kRelaxed);
 }
 
 void MeterBallistics::endBlock(double sampleRate, std::int32_t frames)
@@ -144,10 +149,10 @@ void MeterBallistics::endBlock(double sampleRate, std::int32_t frames)
     history.readIndex.store((history.readIndex.load(kRelaxed) + 1) & kMeterHistoryMask, kRelaxed);
 
     const double twoSeconds = 2.0 * sampleRate;
-    age(left.peakMax2sCount, history.peakMax2sLeft, frames, twoSeconds);
-    age(left.vuMax2sCount, history.vuMax2sLeft, frames, twoSeconds);
-    age(right.peakMax2sCount, history.peakMax2sRight, frames, twoSeconds);
-    age(right.vuMax2sCount, history.vuMax2sRight, frames, twoSeconds);
+    age(left.peakMax2sCount, history.peakMax2sLeft, block.peakL, frames, twoSeconds);
+    age(left.vuMax2sCount, history.vuMax2sLeft, block.vuHighL, frames, twoSeconds);
+    age(right.peakMax2sCount, history.peakMax2sRight, block.peakR, frames, twoSeconds);
+    age(right.vuMax2sCount, history.vuMax2sRight, block.vuHighR, frames, twoSeconds);
 }
 
 void MeterBallistics::reset()

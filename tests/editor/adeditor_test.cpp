@@ -699,6 +699,38 @@ TEST_F(ADEditorTest, IdleWithTheWindowClosedDoesNothing)
     EXPECT_EQ(editor()->getRefreshCount(), 0u);
 }
 
+TEST_F(ADEditorTest, ReadoutsShowTheLevelAcrossTheTwoSecondRestartsOfASteadyTone)
+{
+    // A host plays a steady tone in blocks of 1024 and idles the editor after
+    // each: every two seconds each maximum runs out, and no read-out may show
+    // "-oo" meanwhile. (The VU takes about ten seconds to come to rest.)
+    host.setRecording(false);
+    effect->setSampleRate(44100.0f);
+    effect->resume();
+    ASSERT_TRUE(open());
+    constexpr int kFrames = 1024;
+    float inL[kFrames], inR[kFrames], outL[kFrames], outR[kFrames];
+    for (int i = 0; i < kFrames; ++i) {
+        inL[i] = i % 2 ? 0.3f : -0.3f;
+        inR[i] = i % 2 ? -0.2f : 0.2f;
+    }
+    float* ins[2] = {inL, inR};
+    float* outs[2] = {outL, outR};
+    const uint64_t refreshes = editor()->getRefreshCount();
+    for (int block = 0; block < 862; ++block) {
+        effect->processReplacing(ins, outs, kFrames);
+        idle();
+        for (int channel : {0, 1}) {
+            const COldVuMeter2* meter = editor()->getMeter(channel);
+            ASSERT_STRNE(meterReadout(meter->getPeakTextValue(), "dB").text, "-oodB")
+                << "channel " << channel << ", block " << block;
+            ASSERT_STRNE(meterReadout(meter->getVUTextValue(), "VU").text, "-ooVU")
+                << "channel " << channel << ", block " << block;
+        }
+    }
+    EXPECT_EQ(editor()->getRefreshCount() - refreshes, 862u);
+}
+
 TEST_F(ADEditorTest, SuspendRestsTheMetersAndMarksTheFrame)
 {
     ASSERT_TRUE(open());

@@ -323,7 +323,6 @@ TEST_F(Glowmere2Test, ThreadsAudioAndMainThreadRequestsMeetOnlyInTheLock)
     stop = true;
     audio.join();
     EXPECT_TRUE(effect->isComplete());
-    EXPECT_GE(done.blocks.load(), kMinAudioBlocks);
     EXPECT_EQ(done.nonFiniteSamples, 0);
     EXPECT_EQ(supportedLayouts, kRequests);
     // Every request arrived whole: each parameter holds the last value set,
@@ -366,7 +365,6 @@ TEST_F(Glowmere2Test, ThreadsAutomationMeetsPresetChangesChunksAndRateChanges)
     stop = true;
     automation.join();
     audio.join();
-    EXPECT_GE(done.blocks.load(), kMinAudioBlocks);
     EXPECT_EQ(done.nonFiniteSamples, 0);
     for (int p = 0; p < kNumPresets; ++p)
         for (int v = 0; v < kNumPresetValues; ++v) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -137,33 +138,76 @@ TEST(MeterBallistics, PpmHoldsForWholeBlocksThenReleases)
     EXPECT_EQ(m.ppmHoldCountL(), 0.0);
 }
 
-TEST(MeterBallistics, MaximaLastTwoSecondsOfWholeBlocks)
+// The VU follower over one block of a constant amplitude, from `start`: its
+// highest value.
+double highestVu(double start, double amplitude, int frames)
+{
+    const double cVU = 1.0 - std::pow(kSettle, 1.0 / (44100.0 * 0.6));
+    double vu = start, highest = 0.0;
+    for (int i = 0; i < frames; ++i) {
+        vu = vu + (amplitude - vu) * cVU;
+        highest = std::max(highest, vu);
+    }
+    return highest;
+}
+
+TEST(MeterBallistics, MaximaTwoSecondsOldStartAgainFromTheBlocksOwnValue)
+{
+    // A loud first block sets the four maxima; quieter blocks follow, and the
+    // block at which two seconds have passed has its own levels.
+    struct Case { const char* what; double left, right, lastLeft, lastRight; };
+    const Case cases[] = {
+        {"a steady quieter tone", 0.01, 0.02, 0.01, 0.02},
+        {"silence: the peaks read 0, the VU its fading level", 0.0, 0.0, 0.0, 0.0},
+        {"tone on the left, silence on the right", 0.01, 0.0, 0.01, 0.0},
+        {"the VU rising again in the last block, below the old maximum", 0.01, 0.01, 0.02, 0.03},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeterBallistics m;
+        runBlock(m, 44100.0, 512, 0.9, 0.7);
+        const double vuMaxL = m.history.vuMax2sLeft.load(), vuMaxR = m.history.vuMax2sRight.load();
+        // 88200 samples are reached at the end of the 173rd block (88576).
+        for (int block = 1; block < 172; ++block) {
+            runBlock(m, 44100.0, 512, c.left, c.right);
+            ASSERT_EQ(m.history.peakMax2sLeft.load(), 0.9) << "block " << block;
+            ASSERT_EQ(m.history.vuMax2sLeft.load(), vuMaxL) << "block " << block;
+            ASSERT_EQ(m.history.peakMax2sRight.load(), 0.7) << "block " << block;
+            ASSERT_EQ(m.history.vuMax2sRight.load(), vuMaxR) << "block " << block;
+        }
+        const double vuBeforeL = m.vuLevelL(), vuBeforeR = m.vuLevelR();
+        runBlock(m, 44100.0, 512, c.lastLeft, c.lastRight);
+        EXPECT_EQ(m.history.peakMax2sLeft.load(), c.lastLeft);
+        EXPECT_EQ(m.history.vuMax2sLeft.load(), highestVu(vuBeforeL, c.lastLeft, 512));
+        EXPECT_EQ(m.history.peakMax2sRight.load(), c.lastRight);
+        EXPECT_EQ(m.history.vuMax2sRight.load(), highestVu(vuBeforeR, c.lastRight, 512));
+        EXPECT_GT(m.history.vuMax2sLeft.load(), 0.0) << "a VU that still fades is no silence";
+        EXPECT_EQ(m.peakMax2sCountL(), 0);
+        EXPECT_EQ(m.vuMax2sCountL(), 0);
+        EXPECT_EQ(m.peakMax2sCountR(), 0);
+        EXPECT_EQ(m.vuMax2sCountR(), 0);
+
+        // From the next block the maxima rise with the block's values again,
+        // and take them at the block end.
+        m.beginBlock(44100.0, 512);
+        m.update(0.05, 0.02);
+        m.update(0.3, 0.0);
+        m.endBlock(44100.0, 512);
+        EXPECT_EQ(m.history.peakMax2sLeft.load(), 0.3);
+        EXPECT_EQ(m.history.peakMax2sRight.load(), std::max(0.02, c.lastRight));
+        EXPECT_EQ(m.peakMax2sCountL(), 512);
+    }
+}
+
+TEST(MeterBallistics, NothingButSilenceKeepsTheMaximaAtZero)
 {
     MeterBallistics m;
-    runBlock(m, 44100.0, 512, 0.9, 0.7);
-    const double vuMax = m.history.vuMax2sLeft.load();
-    // 88200 samples are reached at the end of the 173rd block (88576).
-    for (int block = 1; block < 172; ++block) {
-        runBlock(m, 44100.0, 512, 0.01, 0.01);
-        ASSERT_EQ(m.history.peakMax2sLeft.load(), 0.9) << "block " << block;
-        ASSERT_EQ(m.history.vuMax2sLeft.load(), vuMax) << "block " << block;
-        ASSERT_EQ(m.history.peakMax2sRight.load(), 0.7) << "block " << block;
+    for (int block = 0; block < 200; ++block) {
+        runBlock(m, 44100.0, 512, 0.0, 0.0);
+        const MeterReading r = readMeterHistory(m.history);
+        for (double max : {r.peakMax2sLeft, r.vuMax2sLeft, r.peakMax2sRight, r.vuMax2sRight})
+            ASSERT_EQ(max, 0.0) << "block " << block;
     }
-    runBlock(m, 44100.0, 512, 0.01, 0.01);
-    for (const std::atomic<double>* max : {&m.history.peakMax2sLeft, &m.history.vuMax2sLeft,
-                                           &m.history.peakMax2sRight, &m.history.vuMax2sRight})
-        EXPECT_EQ(max->load(), 0.0);
-    EXPECT_EQ(m.peakMax2sCountL(), 0);
-    EXPECT_EQ(m.vuMax2sCountR(), 0);
-    // From the next block the maxima follow the block peaks again; they take
-    // them at the block end.
-    m.beginBlock(44100.0, 512);
-    m.update(0.05, 0.02);
-    m.update(0.3, 0.0);
-    m.endBlock(44100.0, 512);
-    EXPECT_EQ(m.history.peakMax2sLeft.load(), 0.3);
-    EXPECT_EQ(m.history.peakMax2sRight.load(), 0.02);
-    EXPECT_EQ(m.peakMax2sCountL(), 512);
 }
 
 TEST(MeterBallistics, EmptyAndNegativeBlocksStillAdvance)
@@ -221,16 +265,42 @@ TEST(MeterBallistics, ReaderSeesTheEntryAtTheReadIndex)
 struct ReferenceChannel {
     double vu = 0, ppm = 0, hold = 0;
     double vuEntry = 0, ppmEntry = 0, clipEntry = 0;
+    // The two-second maxima, risen sample by sample, and how often each
+    // started again from its block's own value.
+    double peakMax = 0, vuMax = 0;
+    int peakCount = 0, vuCount = 0;
+    int peakRestarts = 0, vuRestarts = 0;
     void block(const std::vector<double>& x, double sr)
     {
         const double srInt = static_cast<int>(sr);
         const double frames = static_cast<double>(x.size());
         const double cVU = 1 - std::pow(kSettle, 1.0 / (srInt * 0.6));
         const double cPPM = 1 - std::pow(kSettle, 1.0 / (srInt * 0.6 / frames));
-        double peak = 0;
+        double peak = 0, vuHighest = 0;
         for (double s : x) {
             peak = std::max(std::fabs(s), peak);
             vu = vu + (std::fabs(s) - vu) * cVU;
+            vuHighest = std::max(vu, vuHighest);
+            if (peak > peakMax) {
+                peakMax = peak;
+                peakCount = 0;
+            }
+            if (vu > vuMax) {
+                vuMax = vu;
+                vuCount = 0;
+            }
+        }
+        peakCount += static_cast<int>(x.size());
+        vuCount += static_cast<int>(x.size());
+        if (peakCount >= 2 * sr) {
+            peakCount = 0;
+            peakMax = peak;
+            ++peakRestarts;
+        }
+        if (vuCount >= 2 * sr) {
+            vuCount = 0;
+            vuMax = vuHighest;
+            ++vuRestarts;
         }
         vu = std::min(vu, 4.0);
         const double p = std::min(peak, 4.0);
@@ -255,8 +325,9 @@ TEST(MeterBallistics, MatchesThePlainFormulasBitForBit)
     std::uniform_real_distribution<double> level(-1.3, 1.3);
     MeterBallistics m;
     ReferenceChannel ref;
-    for (int block = 0; block < 400; ++block) {
-        const double sr = block < 200 ? 44100.0 : 96000.0;
+    // Long enough at each rate for the maxima to go two seconds without rising.
+    for (int block = 0; block < 3000; ++block) {
+        const double sr = block < 1500 ? 44100.0 : 96000.0;
         std::vector<double> x(size(rng));
         const double scale = block % 40 < 20 ? 1.0 : 0.05;
         for (double& s : x)
@@ -269,7 +340,13 @@ TEST(MeterBallistics, MatchesThePlainFormulasBitForBit)
         ASSERT_EQ(lastEntry(m.history, m.history.vuLeft), ref.vuEntry) << "block " << block;
         ASSERT_EQ(lastEntry(m.history, m.history.ppmLeft), ref.ppmEntry) << "block " << block;
         ASSERT_EQ(lastEntry(m.history, m.history.clipLeft), ref.clipEntry) << "block " << block;
+        ASSERT_EQ(m.history.peakMax2sLeft.load(), ref.peakMax) << "block " << block;
+        ASSERT_EQ(m.history.vuMax2sLeft.load(), ref.vuMax) << "block " << block;
+        ASSERT_EQ(m.peakMax2sCountL(), ref.peakCount) << "block " << block;
+        ASSERT_EQ(m.vuMax2sCountL(), ref.vuCount) << "block " << block;
     }
+    EXPECT_GE(ref.peakRestarts, 3);
+    EXPECT_GE(ref.vuRestarts, 3);
 }
 
 TEST(MeterBallistics, RecoversFromNonFiniteSamplesAtTheBlockEnd)
