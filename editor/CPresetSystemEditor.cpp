@@ -234,6 +234,8 @@ void CPresetSystemEditor::valueChanged(CControl* control)
     {
         int32_t tag;
         Action action;
+        // The action may give parameters new values, which the host must hear of.
+        bool changesValues = false;
     };
     // A double-click on a default button stores, a double-click with Control
     // (0.5) forgets; the button's return to rest (0) must not forget the
@@ -261,13 +263,16 @@ void CPresetSystemEditor::valueChanged(CControl* control)
                  bar.choosePreset(std::min<int64_t>(current + 1, kNumPresets - 1));
              else if (value < 0)
                  bar.choosePreset(std::max<int64_t>(current - 1, 0));
-         }},
+         },
+         true},
         {kPresetMenuTag,
          [](CPresetSystemEditor& bar, CControl&, float value) {
              bar.choosePreset(static_cast<int64_t>(value + 0.5f));
-         }},
-        {kLoadBankTag, [](CPresetSystemEditor& bar, CControl&, float value) { bar.loadBank(value == 0.5f); }},
-        {kLoadPresetTag, [](CPresetSystemEditor& bar, CControl&, float value) { bar.loadPreset(value == 0.5f); }},
+         },
+         true},
+        {kLoadBankTag, [](CPresetSystemEditor& bar, CControl&, float value) { bar.loadBank(value == 0.5f); }, true},
+        {kLoadPresetTag, [](CPresetSystemEditor& bar, CControl&, float value) { bar.loadPreset(value == 0.5f); },
+         true},
         {kSaveBankTag, [](CPresetSystemEditor& bar, CControl&, float) { bar.saveBank(); }},
         {kSavePresetTag, [](CPresetSystemEditor& bar, CControl&, float) { bar.savePreset(); }},
         {kDefaultBankTag,
@@ -281,11 +286,37 @@ void CPresetSystemEditor::valueChanged(CControl* control)
          }},
         {kStoreATag, [](CPresetSystemEditor& bar, CControl&, float) { bar.storeA(); }},
         {kStoreBTag, [](CPresetSystemEditor& bar, CControl&, float) { bar.storeB(); }},
-        {kRecallATag, [](CPresetSystemEditor& bar, CControl&, float) { bar.recallA(); }},
-        {kRecallBTag, [](CPresetSystemEditor& bar, CControl&, float) { bar.recallB(); }},
+        {kRecallATag, [](CPresetSystemEditor& bar, CControl&, float) { bar.recallA(); }, true},
+        {kRecallBTag, [](CPresetSystemEditor& bar, CControl&, float) { bar.recallB(); }, true},
     };
-    if (const TagAction* a = layout::findByTag(kActions, control->getTag()))
+    const TagAction* a = layout::findByTag(kActions, control->getTag());
+    if (!a)
+        return;
+    if (!a->changesValues) {
         a->action(*this, *control, control->getValue());
+        return;
+    }
+    const ParameterValues before = parameterValues();
+    a->action(*this, *control, control->getValue());
+    tellHostOfChanges(before);
+}
+
+CPresetSystemEditor::ParameterValues CPresetSystemEditor::parameterValues() const
+{
+    ParameterValues values{};
+    for (int i = 0; i < kNumPresetValues; ++i)
+        values[i] = presetEffect->getParameter(i);
+    return values;
+}
+
+void CPresetSystemEditor::tellHostOfChanges(const ParameterValues& before)
+{
+    // Taken whole first: a host may answer each call by setting that
+    // parameter itself, and what it is told must not depend on its answers.
+    const ParameterValues after = parameterValues();
+    for (int i = 0; i < kNumPresetValues; ++i)
+        if (after[i] != before[i])
+            presetEffect->tellHostParameter(i, after[i]);
 }
 
 void CPresetSystemEditor::nameChangedExternal(const char* name)

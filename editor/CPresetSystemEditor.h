@@ -13,6 +13,7 @@
 #include <CPresetSystemEffect.h>
 #include <EditorHooks.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -157,6 +158,13 @@ private:
     void choosePreset(int64_t index);
     // Titles, check mark and name from the bank as it is now.
     void followBank();
+
+    // The host parameters' values as the effect has them now.
+    using ParameterValues = std::array<float, kNumPresetValues>;
+    ParameterValues parameterValues() const;
+    // A host re-reads nothing when the bar changes values: each parameter
+    // whose value differs from `before` is told to it, in index order.
+    void tellHostOfChanges(const ParameterValues& before);
 
     // The effect's count of bank replacements (host chunks) the bar shows.
     uint32_t bankChangesShown = 0;

@@ -116,6 +116,11 @@ VstInt32 AudioEffect::getMasterVersion()
 void AudioEffect::setParameterAutomated(VstInt32 index, float value)
 {
     setParameter(index, value);
+    tellHostParameter(index, value);
+}
+
+void AudioEffect::tellHostParameter(VstInt32 index, float value)
+{
     callHost(audioMasterAutomate, index, 0, nullptr, value);
 }
 

@@ -56,6 +56,9 @@ public:
     // --- requests to the host -------------------------------------------------
     virtual VstInt32 getMasterVersion();
     virtual void setParameterAutomated(VstInt32 index, float value);
+    // Tells the host that a parameter now has this value, without setting it:
+    // for values the effect changed itself by other means than the host.
+    void tellHostParameter(VstInt32 index, float value);
 
     // --- set-up ---------------------------------------------------------------
     float getSampleRate() const { return sampleRate.load(std::memory_order_relaxed); }

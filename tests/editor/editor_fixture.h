@@ -31,16 +31,24 @@ public:
     RecordingHost(const RecordingHost&) = delete;
     RecordingHost& operator=(const RecordingHost&) = delete;
 
-    static VstIntPtr VSTCALLBACK callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt)
+    static VstIntPtr VSTCALLBACK callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void*,
+                                         float opt)
     {
         RecordingHost* host = current();
         if (opcode == audioMasterVersion)
             return kVstVersion;
         if (!host)
             return 0;
-        std::lock_guard<std::mutex> guard(host->lock);
-        if (host->recording)
-            host->calls.push_back({opcode, index, opt});
+        bool echo = false;
+        {
+            std::lock_guard<std::mutex> guard(host->lock);
+            if (host->recording)
+                host->calls.push_back({opcode, index, opt});
+            echo = host->echoing && opcode == audioMasterAutomate;
+        }
+        // As some hosts do: the value they were told goes back to the plug-in.
+        if (echo && effect)
+            effect->setParameter(effect, index, opt);
         return 0;
     }
     // The calls of one opcode, oldest first.
@@ -63,6 +71,12 @@ public:
         std::lock_guard<std::mutex> guard(lock);
         recording = on;
     }
+    // Answers every automation by setting the parameter to the value told.
+    void setEchoing(bool on)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        echoing = on;
+    }
 
 private:
     static RecordingHost*& current()
@@ -72,6 +86,7 @@ private:
     }
     std::mutex lock;
     bool recording = true;
+    bool echoing = false;
     std::vector<HostCall> calls;
 };
 

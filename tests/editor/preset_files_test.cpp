@@ -1,6 +1,7 @@
 // The preset bar's files and preferences on an editor that has nothing else:
 // the dialogs it asks for, what it remembers, the files it writes and reads,
-// and what the next instance finds in the preferences.
+// what the next instance finds in the preferences, and what the host hears
+// of the values the bar changes.
 #include "../os/TestSupport.h"
 #include "../support/FileSizeLimit.h"
 #include "bar_editor.h"
@@ -692,4 +693,166 @@ TEST_F(PresetFilesTest, AnInstanceWritesBackOnlyThePathsItChose)
     EXPECT_EQ(prefs.GetString(presetprefs::kCurrPreset), "o.qeb");
     EXPECT_EQ(prefs.GetString(presetprefs::kCurrBank), "n.qbk");
     effect = make();
+}
+
+// --- what the host hears ---------------------------------------------------------
+
+namespace {
+
+struct Told
+{
+    VstInt32 index;
+    float value;
+    bool operator==(const Told&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Told& t)
+{
+    return out << "(" << t.index << ", " << t.value << ")";
+}
+
+const CPoint kRockerRight(335, 405), kRockerLeft(315, 405), kMenu(295, 404);
+constexpr uint32_t kUniqueID = 0x524E5654;
+
+class PresetAutomationTest : public PresetFilesTest
+{
+protected:
+    // The parameters the host was told of, in the order it was told.
+    std::vector<Told> told()
+    {
+        std::vector<Told> out;
+        for (const HostCall& c : host.of(audioMasterAutomate))
+            out.push_back({c.index, c.value});
+        return out;
+    }
+    void chooseInMenu(int32_t entry)
+    {
+        static_cast<COffscreenPlatformFrame*>(frame()->getPlatformFrame())->setMenuAnswer(
+            [entry](const PopupMenuRequest&) { return entry; });
+        offscreen::click(frame(), kMenu);
+    }
+};
+
+} // namespace
+
+// The expected calls are the factory presets' differences, read off their
+// table: the host hears of exactly those parameters that changed.
+TEST_F(PresetAutomationTest, EachBarActionTellsTheHostTheChangedParametersInOrder)
+{
+    const auto click = [this](CPoint where) { offscreen::click(frame(), where); };
+    const presetstruct factoryDefault = record(1), factoryMix2 = record(5);
+    struct Case
+    {
+        const char* action;
+        int64_t startPreset;
+        std::function<void()> act;
+        std::vector<Told> expected;
+    };
+    const Case cases[] = {
+        // "Default" to "preamp1": only the saturation differs.
+        {"rocker next", 1, [&] { click(kRockerRight); }, {{4, 0.75f}}},
+        // "mix1" to "preamp2".
+        {"rocker previous", 4, [&] { click(kRockerLeft); },
+         {{4, 0.35f}, {5, 0.571429f}, {6, 0.0f}, {8, 0.0f}, {9, 0.5f}, {10, 0.0f}, {11, 0.5f}, {12, 0.0f},
+          {13, 0.5f}}},
+        // "Current" and "Default" hold the same values.
+        {"rocker to equal values", 0, [&] { click(kRockerRight); }, {}},
+        // The last preset applied again.
+        {"rocker next at the last", 34, [&] { click(kRockerRight); }, {}},
+        // "Current" to "Fat Kick - QVR".
+        {"menu choice", 0, [this] { chooseInMenu(33); },
+         {{2, 0.75f}, {4, 0.35f}, {5, 0.857f}, {6, 1.0f}, {7, 0.3333f}, {8, 0.25f}, {9, 0.5625f}, {10, 1.0f},
+          {11, 0.0f}, {12, 0.6f}, {13, 0.3333f}}},
+        // "preamp1" takes "Default" with a reserved parameter set.
+        {"preset file", 2,
+         [&] {
+             presetstruct preset = factoryDefault;
+             preset.values[20] = 0.25f;
+             presetfilestruct file{};
+             writePresetRecord(file, kUniqueID, preset);
+             writeFile(path("one.qeb"), Bytes(file.bytes, file.bytes + kPresetFileSize));
+             press(kLoadPreset, path("one.qeb"));
+         },
+         {{4, 0.2f}, {20, 0.25f}}},
+        // On "mix4", a bank whose first record is "mix2".
+        {"bank file", 7,
+         [&] {
+             presetstruct bank[kNumPresets];
+             effect->copyBankTo(bank);
+             bank[0] = factoryMix2;
+             bankfilestruct file{};
+             writeBankRecord(file, kUniqueID, bank);
+             writeFile(path("mix.qbk"), Bytes(file.bytes, file.bytes + kBankFileSize));
+             press(kLoadBank, path("mix.qbk"));
+         },
+         {{4, 0.3f}, {7, 0.38f}, {9, 0.5f}, {11, 0.6f}, {12, 0.37f}, {13, 0.7f}}},
+        // "preamp2" stored, recalled on "mastering2".
+        {"recall A", 3,
+         [&] {
+             click(kStoreA);
+             effect->setPresetNo(9);
+             host.clear();
+             click(kRecallA);
+         },
+         {{4, 0.35f}, {5, 0.571429f}, {6, 0.0f}, {7, 0.5f}, {8, 0.0f}, {9, 0.5f}, {10, 0.0f}, {12, 0.0f},
+          {13, 0.5f}}},
+        // Nothing stored in B: nothing changes.
+        {"recall B, empty", 6, [&] { click(kRecallB); }, {}},
+    };
+    presetstruct factoryBank[kNumPresets];
+    effect->copyBankTo(factoryBank);
+    // A host may answer by setting the value it was told: that changes
+    // nothing and is not told back.
+    for (const bool echoing : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.action) + (echoing ? ", host echoing" : ""));
+            effect->copyBankFrom(factoryBank);
+            effect->setPresetNo(c.startPreset);
+            host.clear();
+            host.setEchoing(echoing);
+            c.act();
+            host.setEchoing(false);
+            EXPECT_EQ(told(), c.expected);
+            for (const Told& t : told())
+                EXPECT_EQ(effect->getParameter(t.index), t.value) << t.index;
+        }
+    }
+}
+
+TEST_F(PresetAutomationTest, WhatTheHostChangesItselfIsNotToldBack)
+{
+    AEffect* aeffect = effect->getAeffect();
+    void* data = nullptr;
+    const VstIntPtr size = dispatch(*effect, effGetChunk, 0, 0, &data);
+    Bytes chunk(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+    const uint32_t fatKick = 33;
+    std::memcpy(chunk.data() + 12, &fatKick, 4);
+    char name[] = "Renamed";
+    host.clear();
+
+    ASSERT_EQ(dispatch(*effect, effSetChunk, 0, size, chunk.data()), 0);
+    ASSERT_EQ(effect->getPresetNo(), 33);
+    dispatch(*effect, effSetProgram, 0, 5);
+    aeffect->setParameter(aeffect, 4, 0.9f);
+    aeffect->setParameter(aeffect, 20, 0.5f);
+    dispatch(*effect, effSetProgramName, 0, 0, name);
+    EXPECT_TRUE(told().empty());
+}
+
+TEST_F(PresetAutomationTest, DefaultsLoadedAtConstructionAreNotTold)
+{
+    // A default bank whose first record is "Fat Kick - QVR", and a default
+    // preset of "digital" over it, both unlike the factory's first preset.
+    presetstruct fatKick;
+    effect->copyPresetTo(33, fatKick);
+    effect->copyPresetFrom(0, fatKick);
+    pressOn(*effect, kDefaultBank, true);
+    effect->setPresetNo(32);
+    pressOn(*effect, kDefaultPreset, true);
+    host.clear();
+
+    auto second = make();
+    ASSERT_EQ(second->getParameter(5), 1.0f) << "the default preset was applied";
+    EXPECT_TRUE(told().empty());
+    close(second);
 }

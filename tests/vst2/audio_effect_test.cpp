@@ -250,6 +250,16 @@ TEST_F(AudioEffectTest, HostRequests)
     EXPECT_EQ(log.calls[2].index, 5);
     EXPECT_EQ(log.calls[3].opcode, 44);
     EXPECT_EQ(log.calls[3].index, 6);
+    log.calls.clear();
+
+    // Telling the host of a value reaches the host only.
+    effect.tellHostParameter(7, 0.25f);
+    EXPECT_EQ(effect.log, "setParameter3 ");
+    ASSERT_EQ(log.calls.size(), 1u);
+    EXPECT_EQ(log.calls[0].opcode, audioMasterAutomate);
+    EXPECT_EQ(log.calls[0].index, 7);
+    EXPECT_EQ(log.calls[0].value, 0);
+    EXPECT_EQ(log.calls[0].opt, 0.25f);
 }
 
 TEST_F(AudioEffectTest, BlockSizeAndLatencyFromTheHost)

@@ -345,6 +345,28 @@ TEST_F(Glowmere2EditorX11Test, AfterADragAClickAndAStepTheEditorLooksAsAFreshOne
     EXPECT_EQ(difference.pixelsBeyond, 0) << "largest channel difference " << difference.largestChannelDifference;
 }
 
+TEST_F(Glowmere2EditorX11Test, RockerStepsReachTheHostAsTheChangedParametersOnly)
+{
+    SHOW_OR_SKIP();
+    Pointer pointer(window->connection(), window->window());
+    ASSERT_TRUE(pointer.Available()) << "the X server has no XTest extension";
+    host.clearCalls();
+    // "Current" to "Default", the same values; then to "preamp1", which
+    // differs only in its saturation.
+    Click(kRockerRight.centreX(), kRockerRight.centreY());
+    Click(kRockerRight.centreX(), kRockerRight.centreY());
+    // The pointer away from the rocker, so that no hover image stays for the
+    // pictures of the tests after this one.
+    pointer.MoveTo(5, 150);
+    window->turn();
+    std::vector<std::pair<VstInt32, float>> told;
+    for (const VstHost::Call& call : host.calls())
+        if (call.opcode == audioMasterAutomate)
+            told.emplace_back(call.index, call.opt);
+    EXPECT_EQ(told, (std::vector<std::pair<VstInt32, float>> {{4, 0.75f}}));
+    EXPECT_EQ(host.getParameter(4), 0.75f);
+}
+
 TEST_F(Glowmere2EditorX11Test, TheAboutBoxOpensOnAClickOnItsHotAreaAndClosesOnAClickOnIt)
 {
     SHOW_OR_SKIP();

@@ -4,6 +4,7 @@
 #include "EditorSession.h"
 #include "MockVst.h"
 #include "ScreenShot.h"
+#include "x11_support.h"
 
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -174,6 +175,32 @@ TEST_F(HostedEditorX11Test, ALinuxEditorDrawsIntoTheXWindowItIsHanded)
         host.Close();
     }
     dlclose(mockHandle);
+}
+
+TEST_F(HostedEditorX11Test, APresetStepInTheEditorReachesTheHostsControls)
+{
+    Bundle bundle(QEB_GLOWMERE2_SO);
+    Show(bundle);
+    // "saturation", parameter 4, is the process's control 6.
+    constexpr long kSaturationControl = 4 + 2;
+    EXPECT_EQ(instance->ControlText(kSaturationControl), "20.00  %     ");
+    for (int i = 0; i < 10; ++i)
+        session->Turn(host);
+    qeb::host::testing::Pointer pointer(shot.Connection(),
+                                        static_cast<xcb_window_t>(session->EditorWindow()->NativeHandle()));
+    ASSERT_TRUE(pointer.Available()) << "the X server has no XTest extension";
+    // Two steps right on the preset bar's rocker: "Current" to "Default" (the
+    // same values), then to "preamp1", whose saturation is 0.75.
+    for (int step = 0; step < 2; ++step) {
+        pointer.MoveTo(334, 405);
+        session->Turn(host);
+        pointer.Press();
+        session->Turn(host);
+        pointer.Release();
+        for (int i = 0; i < 5; ++i)
+            session->Turn(host);
+    }
+    EXPECT_EQ(instance->ControlText(kSaturationControl), "75.00  %     ");
 }
 
 TEST_F(HostedEditorX11Test, ClosingTheHostWindowEndsTheSession)
