@@ -1,4 +1,5 @@
 // The built plug-in file, loaded the way a host loads it.
+#include "Glowmere2Parameters.h"
 #include "VstHost.h"
 
 #include <gtest/gtest.h>
@@ -379,12 +380,6 @@ TEST_F(PluginFileTest, TheHostsViewOfTheParameters)
 
 namespace {
 
-// Parameter indices as the host counts them.
-constexpr VstInt32 kProcessIndex = 0;
-constexpr VstInt32 kLowOnIndex = 6;
-constexpr VstInt32 kLowWarmthIndex = 8;
-constexpr VstInt32 kLowLevelIndex = 9;
-
 constexpr double kRate = 44100.0;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr int kBlock = 512;
@@ -431,10 +426,10 @@ struct Reenable
 TEST_F(PluginFileTest, AStageSwitchedBackOnStartsWithoutASpike)
 {
     const Reenable cases[] = {
-        {"low band, warmth to 0, music at -18 dBFS", kLowOnIndex, -18.0, true},
-        {"process, warmth to 0, music at -18 dBFS", kProcessIndex, -18.0, true},
-        {"low band, warmth unchanged, music at 0 dBFS", kLowOnIndex, 0.0, false},
-        {"process, warmth unchanged, music at 0 dBFS", kProcessIndex, 0.0, false},
+        {"low band, warmth to 0, music at -18 dBFS", kLowOnParam, -18.0, true},
+        {"process, warmth to 0, music at -18 dBFS", kProcessParam, -18.0, true},
+        {"low band, warmth unchanged, music at 0 dBFS", kLowOnParam, 0.0, false},
+        {"process, warmth unchanged, music at 0 dBFS", kProcessParam, 0.0, false},
     };
     for (const Reenable& c : cases) {
         SCOPED_TRACE(c.name);
@@ -443,9 +438,9 @@ TEST_F(PluginFileTest, AStageSwitchedBackOnStartsWithoutASpike)
         h.open();
         h.setSampleRate(static_cast<float>(kRate));
         h.setBlockSize(kBlock);
-        h.setParameter(kLowOnIndex, 1.0f);
-        h.setParameter(kLowWarmthIndex, 1.0f);
-        h.setParameter(kLowLevelIndex, 1.0f);
+        h.setParameter(kLowOnParam, 1.0f);
+        h.setParameter(kLowWarmthParam, 1.0f);
+        h.setParameter(kLowLevelParam, 1.0f);
         h.resume();
 
         float inL[kBlock], inR[kBlock], outL[kBlock], outR[kBlock];
@@ -480,7 +475,7 @@ TEST_F(PluginFileTest, AStageSwitchedBackOnStartsWithoutASpike)
         play(0.5, square);
         h.setParameter(c.stageSwitch, 0.0f);
         if (c.warmthToZero)
-            h.setParameter(kLowWarmthIndex, 0.0f);
+            h.setParameter(kLowWarmthParam, 0.0f);
         Music music{std::pow(10.0, c.musicDb / 20.0)};
         auto tune = [&](int channel) {
             const float v = music.next(channel);
