@@ -985,7 +985,6 @@ TEST_F(PresetAutomationTest, WhatTheHostChangesItselfIsNotToldBack)
 
     ASSERT_EQ(dispatch(*effect, effSetChunk, 0, size, chunk.data()), 0);
     ASSERT_EQ(effect->getPresetNo(), 33);
-    dispatch(*effect, effSetProgram, 0, 5);
     aeffect->setParameter(aeffect, 4, 0.9f);
     aeffect->setParameter(aeffect, 20, 0.5f);
     dispatch(*effect, effSetProgramName, 0, 0, name);
