@@ -26,9 +26,9 @@ struct presetstruct
 };
 static_assert(sizeof(presetstruct) == 136);
 
-// What one write of a preset's apply did to its parameter: the value the
-// parameter holds after it, and whether that differs from what it held just
-// before that write.
+// What one write of a preset's apply did to its parameter: the value it gave
+// the parameter (as the host reads it back), and whether that differs from
+// what the parameter held just before that write.
 struct AppliedValue
 {
     float value = 0.0f;
