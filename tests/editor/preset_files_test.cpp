@@ -718,6 +718,28 @@ constexpr uint32_t kUniqueID = 0x524E5654;
 class PresetAutomationTest : public PresetFilesTest
 {
 protected:
+    // The files the cases load, made from the factory bank: a preset file of
+    // "Default" with a reserved parameter set, and a bank file whose first
+    // record is "mix2".
+    void SetUp() override
+    {
+        PresetFilesTest::SetUp();
+        effect->copyBankTo(factoryBank);
+        presetstruct preset = factoryBank[1];
+        preset.values[20] = 0.25f;
+        presetfilestruct presetFile{};
+        writePresetRecord(presetFile, kUniqueID, preset);
+        writeFile(presetFilePath(), Bytes(presetFile.bytes, presetFile.bytes + kPresetFileSize));
+        presetstruct bank[kNumPresets];
+        effect->copyBankTo(bank);
+        bank[0] = factoryBank[5];
+        bankfilestruct bankFile{};
+        writeBankRecord(bankFile, kUniqueID, bank);
+        writeFile(bankFilePath(), Bytes(bankFile.bytes, bankFile.bytes + kBankFileSize));
+    }
+    std::string presetFilePath() const { return path("one.qeb"); }
+    std::string bankFilePath() const { return path("mix.qbk"); }
+
     // The parameters the host was told of, in the order it was told.
     std::vector<Told> told()
     {
@@ -732,6 +754,8 @@ protected:
             [entry](const PopupMenuRequest&) { return entry; });
         offscreen::click(frame(), kMenu);
     }
+
+    presetstruct factoryBank[kNumPresets];
 };
 
 } // namespace
@@ -741,7 +765,6 @@ protected:
 TEST_F(PresetAutomationTest, EachBarActionTellsTheHostTheChangedParametersInOrder)
 {
     const auto click = [this](CPoint where) { offscreen::click(frame(), where); };
-    const presetstruct factoryDefault = record(1), factoryMix2 = record(5);
     struct Case
     {
         const char* action;
@@ -765,27 +788,9 @@ TEST_F(PresetAutomationTest, EachBarActionTellsTheHostTheChangedParametersInOrde
          {{2, 0.75f}, {4, 0.35f}, {5, 0.857f}, {6, 1.0f}, {7, 0.3333f}, {8, 0.25f}, {9, 0.5625f}, {10, 1.0f},
           {11, 0.0f}, {12, 0.6f}, {13, 0.3333f}}},
         // "preamp1" takes "Default" with a reserved parameter set.
-        {"preset file", 2,
-         [&] {
-             presetstruct preset = factoryDefault;
-             preset.values[20] = 0.25f;
-             presetfilestruct file{};
-             writePresetRecord(file, kUniqueID, preset);
-             writeFile(path("one.qeb"), Bytes(file.bytes, file.bytes + kPresetFileSize));
-             press(kLoadPreset, path("one.qeb"));
-         },
-         {{4, 0.2f}, {20, 0.25f}}},
+        {"preset file", 2, [&] { press(kLoadPreset, presetFilePath()); }, {{4, 0.2f}, {20, 0.25f}}},
         // On "mix4", a bank whose first record is "mix2".
-        {"bank file", 7,
-         [&] {
-             presetstruct bank[kNumPresets];
-             effect->copyBankTo(bank);
-             bank[0] = factoryMix2;
-             bankfilestruct file{};
-             writeBankRecord(file, kUniqueID, bank);
-             writeFile(path("mix.qbk"), Bytes(file.bytes, file.bytes + kBankFileSize));
-             press(kLoadBank, path("mix.qbk"));
-         },
+        {"bank file", 7, [&] { press(kLoadBank, bankFilePath()); },
          {{4, 0.3f}, {7, 0.38f}, {9, 0.5f}, {11, 0.6f}, {12, 0.37f}, {13, 0.7f}}},
         // "preamp2" stored, recalled on "mastering2".
         {"recall A", 3,
@@ -800,8 +805,6 @@ TEST_F(PresetAutomationTest, EachBarActionTellsTheHostTheChangedParametersInOrde
         // Nothing stored in B: nothing changes.
         {"recall B, empty", 6, [&] { click(kRecallB); }, {}},
     };
-    presetstruct factoryBank[kNumPresets];
-    effect->copyBankTo(factoryBank);
     // A host may answer by setting the value it was told: that changes
     // nothing and is not told back.
     for (const bool echoing : {false, true}) {
@@ -855,7 +858,6 @@ private:
 TEST_F(PresetAutomationTest, HostWritesAroundAndAmongTheApplysWritesAreNotToldBack)
 {
     const auto click = [this](CPoint where) { offscreen::click(frame(), where); };
-    const presetstruct factoryDefault = record(1);
     constexpr float kHostMix = 0.123f, kHostSaturation = 0.456f, kHostHighLevel = 0.333f;
     AEffect* aeffect = effect->getAeffect();
     struct Case
@@ -874,16 +876,7 @@ TEST_F(PresetAutomationTest, HostWritesAroundAndAmongTheApplysWritesAreNotToldBa
          {{2, 0.75f}, {4, 0.35f}, {5, 0.857f}, {6, 1.0f}, {7, 0.3333f}, {8, 0.25f}, {9, 0.5625f}, {10, 1.0f},
           {11, 0.0f}, {12, 0.6f}, {13, 0.3333f}}},
         // "preamp1" takes "Default" with a reserved parameter set.
-        {"preset file", 2,
-         [&] {
-             presetstruct preset = factoryDefault;
-             preset.values[20] = 0.25f;
-             presetfilestruct file{};
-             writePresetRecord(file, kUniqueID, preset);
-             writeFile(path("one.qeb"), Bytes(file.bytes, file.bytes + kPresetFileSize));
-             press(kLoadPreset, path("one.qeb"));
-         },
-         {{4, 0.2f}, {20, 0.25f}}},
+        {"preset file", 2, [&] { press(kLoadPreset, presetFilePath()); }, {{4, 0.2f}, {20, 0.25f}}},
         // "preamp2" stored, recalled on "mastering2".
         {"recall A", 9, [&] { click(kRecallA); },
          {{4, 0.35f}, {5, 0.571429f}, {6, 0.0f}, {7, 0.5f}, {8, 0.0f}, {9, 0.5f}, {10, 0.0f}, {12, 0.0f}},
@@ -892,8 +885,6 @@ TEST_F(PresetAutomationTest, HostWritesAroundAndAmongTheApplysWritesAreNotToldBa
              click(kStoreA);
          }},
     };
-    presetstruct factoryBank[kNumPresets];
-    effect->copyBankTo(factoryBank);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
         effect->copyBankFrom(factoryBank);
@@ -919,19 +910,6 @@ TEST_F(PresetAutomationTest, HostWritesAroundAndAmongTheApplysWritesAreNotToldBa
 // nothing, a file tells what its apply changed from the values the host left.
 TEST_F(PresetAutomationTest, NothingIsComparedAcrossALoadDialog)
 {
-    const presetstruct factoryDefault = record(1), factoryMix2 = record(5);
-    presetstruct preset = factoryDefault;
-    preset.values[20] = 0.25f;
-    presetfilestruct presetFile{};
-    writePresetRecord(presetFile, kUniqueID, preset);
-    writeFile(path("one.qeb"), Bytes(presetFile.bytes, presetFile.bytes + kPresetFileSize));
-    presetstruct bank[kNumPresets];
-    effect->copyBankTo(bank);
-    bank[0] = factoryMix2;
-    bankfilestruct bankFile{};
-    writeBankRecord(bankFile, kUniqueID, bank);
-    writeFile(path("mix.qbk"), Bytes(bankFile.bytes, bankFile.bytes + kBankFileSize));
-
     struct Case
     {
         const char* action;
@@ -947,12 +925,11 @@ TEST_F(PresetAutomationTest, NothingIsComparedAcrossALoadDialog)
         {"preset dialog cancelled", kLoadPreset, std::nullopt, 2, 0.2f, {}},
         {"bank dialog cancelled", kLoadBank, std::nullopt, 7, 0.3f, {}},
         // "preamp1" takes "Default" and its reserved value.
-        {"preset file", kLoadPreset, path("one.qeb"), 2, 0.2f, {{7, 0.5f}, {20, 0.25f}}},
+        {"preset file", kLoadPreset, presetFilePath(), 2, 0.2f, {{7, 0.5f}, {20, 0.25f}}},
         // On "mix4", a bank whose first record is "mix2".
-        {"bank file", kLoadBank, path("mix.qbk"), 7, 0.3f, {{7, 0.38f}, {9, 0.5f}, {11, 0.6f}, {12, 0.37f}, {13, 0.7f}}},
+        {"bank file", kLoadBank, bankFilePath(), 7, 0.3f,
+         {{7, 0.38f}, {9, 0.5f}, {11, 0.6f}, {12, 0.37f}, {13, 0.7f}}},
     };
-    presetstruct factoryBank[kNumPresets];
-    effect->copyBankTo(factoryBank);
     AEffect* aeffect = effect->getAeffect();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
