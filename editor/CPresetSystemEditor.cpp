@@ -217,7 +217,7 @@ void CPresetSystemEditor::choosePreset(int64_t index)
     char name[kPresetNameLen + 1];
     presetName(index, name);
     showName(name);
-    presetEffect->setPresetNo(index);
+    presetEffect->selectPreset(index, &barApply);
     presetEffect->setPresetName(name);
 }
 
@@ -296,27 +296,19 @@ void CPresetSystemEditor::valueChanged(CControl* control)
         a->action(*this, *control, control->getValue());
         return;
     }
-    const ParameterValues before = parameterValues();
+    barApply = {};
     a->action(*this, *control, control->getValue());
-    tellHostOfChanges(before);
+    tellHostOfChanges();
 }
 
-CPresetSystemEditor::ParameterValues CPresetSystemEditor::parameterValues() const
+void CPresetSystemEditor::tellHostOfChanges()
 {
-    ParameterValues values{};
+    // Taken whole first: a host may answer a call with anything that leads
+    // back here, and what it is told must not depend on its answers.
+    const PresetApply applied = barApply;
     for (int i = 0; i < kNumPresetValues; ++i)
-        values[i] = presetEffect->getParameter(i);
-    return values;
-}
-
-void CPresetSystemEditor::tellHostOfChanges(const ParameterValues& before)
-{
-    // Taken whole first: a host may answer each call by setting that
-    // parameter itself, and what it is told must not depend on its answers.
-    const ParameterValues after = parameterValues();
-    for (int i = 0; i < kNumPresetValues; ++i)
-        if (after[i] != before[i])
-            presetEffect->tellHostParameter(i, after[i]);
+        if (applied[i].changed)
+            presetEffect->tellHostParameter(i, applied[i].value);
 }
 
 void CPresetSystemEditor::nameChangedExternal(const char* name)

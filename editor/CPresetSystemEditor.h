@@ -13,7 +13,6 @@
 #include <CPresetSystemEffect.h>
 #include <EditorHooks.h>
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -159,12 +158,16 @@ private:
     // Titles, check mark and name from the bank as it is now.
     void followBank();
 
-    // The host parameters' values as the effect has them now.
-    using ParameterValues = std::array<float, kNumPresetValues>;
-    ParameterValues parameterValues() const;
-    // A host re-reads nothing when the bar changes values: each parameter
-    // whose value differs from `before` is told to it, in index order.
-    void tellHostOfChanges(const ParameterValues& before);
+    // What the bar's latest preset apply wrote, filled by the apply itself:
+    // each action that may change values clears it first, so that what the
+    // host is told afterwards is that action's own writes, never a value a
+    // host wrote before, during or after them (or while a dialog was open).
+    PresetApply barApply{};
+    // Some hosts re-read the parameters on the display update the apply asks
+    // for, others do not, and a value re-read is not an edit the host
+    // records: each parameter the bar's latest apply changed is told to the
+    // host, in index order, with the value the apply wrote.
+    void tellHostOfChanges();
 
     // The effect's count of bank replacements (host chunks) the bar shows.
     uint32_t bankChangesShown = 0;

@@ -34,7 +34,7 @@ void CPresetSystemEditor::BufferToBank(bankfilestruct* record, bool reversed)
         return;
     // The record is checked before anything changes: a refused one leaves the
     // effect on its preset and the bar as it was.
-    if (!loadBankIntoEffect(*presetEffect, record->bytes, reversed))
+    if (!loadBankIntoEffect(*presetEffect, record->bytes, reversed, &barApply))
         return;
     followBank();
 }
@@ -50,7 +50,7 @@ void CPresetSystemEditor::BufferToPreset(presetfilestruct* record, bool reversed
     if (!presetEffect || !record)
         return;
     char name[kPresetNameLen + 1];
-    if (loadPresetIntoEffect(*presetEffect, record->bytes, reversed, name))
+    if (loadPresetIntoEffect(*presetEffect, record->bytes, reversed, name, &barApply))
         showName(name);
 }
 

@@ -31,7 +31,7 @@ bool bankRecordFromEffect(CPresetSystemEffect& effect, bankfilestruct& record)
 }
 
 bool loadPresetIntoEffect(CPresetSystemEffect& effect, std::span<const unsigned char> bytes, bool reversed,
-                          char (&name)[kPresetNameLen + 1])
+                          char (&name)[kPresetNameLen + 1], PresetApply* applied)
 {
     if (!effect.getPresetBank())
         return false;
@@ -42,11 +42,12 @@ bool loadPresetIntoEffect(CPresetSystemEffect& effect, std::span<const unsigned 
     effect.copyPresetFrom(current, *preset);
     terminatedName(*preset, name);
     effect.setPresetName(name);
-    effect.setPresetNo(current);
+    effect.selectPreset(current, applied);
     return true;
 }
 
-bool loadBankIntoEffect(CPresetSystemEffect& effect, std::span<const unsigned char> bytes, bool reversed)
+bool loadBankIntoEffect(CPresetSystemEffect& effect, std::span<const unsigned char> bytes, bool reversed,
+                        PresetApply* applied)
 {
     if (!effect.getPresetBank())
         return false;
@@ -54,6 +55,6 @@ bool loadBankIntoEffect(CPresetSystemEffect& effect, std::span<const unsigned ch
     if (!records)
         return false;
     effect.copyBankFrom(records->data());
-    effect.setPresetNo(0);
+    effect.selectPreset(0, applied);
     return true;
 }

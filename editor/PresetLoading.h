@@ -17,11 +17,13 @@ bool bankRecordFromEffect(CPresetSystemEffect& effect, bankfilestruct& record);
 // Checks the bytes first (size, unique ID, tag): a refused record changes
 // nothing at all. An accepted preset replaces the current preset's name and
 // values and re-selects it, which applies them; name receives the name,
-// terminated after 24 bytes, for the preset bar.
+// terminated after 24 bytes, for the preset bar. `applied`, where given,
+// receives what the apply wrote (CPresetSystemEffect::selectPreset).
 bool loadPresetIntoEffect(CPresetSystemEffect& effect, std::span<const unsigned char> bytes, bool reversed,
-                          char (&name)[kPresetNameLen + 1]);
+                          char (&name)[kPresetNameLen + 1], PresetApply* applied = nullptr);
 // An accepted bank replaces all 35 records and selects preset 0.
-bool loadBankIntoEffect(CPresetSystemEffect& effect, std::span<const unsigned char> bytes, bool reversed);
+bool loadBankIntoEffect(CPresetSystemEffect& effect, std::span<const unsigned char> bytes, bool reversed,
+                        PresetApply* applied = nullptr);
 
 // A record's name as a string: its 24 bytes, terminated after them.
 void terminatedName(const presetstruct& preset, char (&name)[kPresetNameLen + 1]);

@@ -221,12 +221,33 @@ int64_t CPresetSystemEffect::getPresetNo()
 
 void CPresetSystemEffect::setPresetNo(int64_t index)
 {
+    selectPreset(index, nullptr);
+}
+
+void CPresetSystemEffect::selectPreset(int64_t index, PresetApply* applied)
+{
     if (index < 0 || index >= kNumPresets)
         return;
+    // The preset's values are taken before it becomes current: from then on
+    // a host's automation writes into it, and what the apply writes (and
+    // records as its own) must be the preset's values, not the host's.
+    float values[kNumPresetValues];
+    for (int i = 0; i < kNumPresetValues; ++i)
+        values[i] = presetValue(index, i);
     curProgram = 0;
     currentPreset.store(index, std::memory_order_relaxed);
-    for (VstInt32 i = 0; i < kNumPresetValues; ++i)
-        setParameter(i, presetValue(index, i));
+    for (VstInt32 i = 0; i < kNumPresetValues; ++i) {
+        // Compared just around this one write: a host's write before or
+        // after it is the host's own. The value is the one written, as the
+        // effect stores it and answers it to the host, not one read back,
+        // which another thread may already have replaced.
+        const float before = applied ? getParameter(i) : 0.0f;
+        setParameter(i, values[i]);
+        if (applied) {
+            const float value = storedParameterValue(values[i]);
+            (*applied)[i] = {value, value != before};
+        }
+    }
     updateDisplay();
 }
 

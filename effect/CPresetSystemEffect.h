@@ -6,6 +6,7 @@
 #include "EditorHooks.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -24,6 +25,17 @@ struct presetstruct
     float values[kNumPresetValues];
 };
 static_assert(sizeof(presetstruct) == 136);
+
+// What one write of a preset's apply did to its parameter: the value it gave
+// the parameter (as the host reads it back), and whether that differs from
+// what the parameter held just before that write.
+struct AppliedValue
+{
+    float value = 0.0f;
+    bool changed = false;
+};
+// The 28 writes of one apply, in index order.
+using PresetApply = std::array<AppliedValue, kNumPresetValues>;
 
 // The chunk: a 32-byte header of 32-bit words in the writer's byte order, then
 // the bank's records.
@@ -60,6 +72,10 @@ public:
     // --- presets --------------------------------------------------------------
     virtual int64_t getPresetNo();
     virtual void setPresetNo(int64_t index);
+    // As setPresetNo; `applied`, where given, receives what each of the 28
+    // writes did, so that the editor can tell the host of its own changes
+    // alone, whatever a host writes before, during or after the apply.
+    void selectPreset(int64_t index, PresetApply* applied);
     virtual void setPresetName(const char* name);
 
     // --- MIDI learning: not offered ---------------------------------------------

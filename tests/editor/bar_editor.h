@@ -6,6 +6,7 @@
 #include <Glowmere2.h>
 #include <MyFrame.h>
 
+#include <functional>
 #include <string>
 
 namespace editor_testing {
@@ -27,6 +28,14 @@ public:
             frame->close();
         frame = nullptr;
         AEffGUIEditor::close();
+    }
+    // Called with the index of each parameter the effect has just written,
+    // on the thread that wrote it.
+    std::function<void(VstInt32 index)> onParameter;
+    void setParameter(VstInt32 index, float) override
+    {
+        if (onParameter)
+            onParameter(index);
     }
     int idles = 0;
     void idle() override

@@ -9,6 +9,7 @@
 #include <RunLoop.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -40,15 +41,20 @@ public:
         if (!host)
             return 0;
         bool echo = false;
+        std::function<void()> answer;
         {
             std::lock_guard<std::mutex> guard(host->lock);
             if (host->recording)
                 host->calls.push_back({opcode, index, opt});
             echo = host->echoing && opcode == audioMasterAutomate;
+            if (opcode == host->answeredOpcode)
+                answer = host->answer;
         }
         // As some hosts do: the value they were told goes back to the plug-in.
         if (echo && effect)
             effect->setParameter(effect, index, opt);
+        if (answer)
+            answer();
         return 0;
     }
     // The calls of one opcode, oldest first.
@@ -78,6 +84,15 @@ public:
         echoing = on;
     }
 
+    // Runs `act` at each call of `opcode` (after recording it), as a host
+    // that does something of its own there; an empty one does nothing.
+    void setAnswer(VstInt32 opcode, std::function<void()> act)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        answeredOpcode = opcode;
+        answer = std::move(act);
+    }
+
 private:
     static RecordingHost*& current()
     {
@@ -87,6 +102,8 @@ private:
     std::mutex lock;
     bool recording = true;
     bool echoing = false;
+    VstInt32 answeredOpcode = -1;
+    std::function<void()> answer;
     std::vector<HostCall> calls;
 };
 

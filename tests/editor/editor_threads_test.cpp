@@ -126,4 +126,43 @@ TEST_F(EditorThreads, AutomationDuringOpenIdleAndClose)
     close();
 }
 
+// The rocker steps through every preset while the host's automation writes
+// "saturation" (4) without pause, with values no preset holds: every notice
+// of a step carries the value of the preset stepped to, never the host's.
+// Run under ThreadSanitizer in its build.
+TEST_F(EditorThreads, RockerStepsUnderAutomationTellOnlyThePresetsValues)
+{
+    ASSERT_TRUE(open());
+    presetstruct factory[kNumPresets];
+    effect->copyBankTo(factory);
+    for (int sweep = 0; sweep < 3; ++sweep) {
+        SCOPED_TRACE(sweep);
+        // Each sweep from the factory bank: the host's values land in the
+        // presets it passes, and a preset the sweep has not reached yet
+        // holds its own.
+        effect->copyBankFrom(factory);
+        effect->setPresetNo(0);
+        std::atomic<bool> stop{false};
+        std::thread automation([&] {
+            for (uint32_t n = 0; !stop.load(std::memory_order_relaxed); n = (n + 1) % 1000)
+                effect->setParameter(4, 0.9f + static_cast<float>(n) * 1e-4f);
+        });
+        host.setRecording(true);
+        for (int64_t preset = 1; preset < kNumPresets; ++preset) {
+            host.clear();
+            offscreen::click(editor()->getFrame(), CPoint(335, 405));
+            ASSERT_EQ(effect->getPresetNo(), preset);
+            for (const HostCall& call : host.of(audioMasterAutomate)) {
+                ASSERT_TRUE(call.index >= 0 && call.index < kNumPresetValues) << call.index;
+                EXPECT_EQ(call.value, factory[preset].values[call.index])
+                    << "preset " << preset << ", parameter " << call.index;
+            }
+        }
+        host.setRecording(false);
+        stop.store(true);
+        automation.join();
+    }
+    close();
+}
+
 } // namespace

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -717,6 +718,28 @@ constexpr uint32_t kUniqueID = 0x524E5654;
 class PresetAutomationTest : public PresetFilesTest
 {
 protected:
+    // The files the cases load, made from the factory bank: a preset file of
+    // "Default" with a reserved parameter set, and a bank file whose first
+    // record is "mix2".
+    void SetUp() override
+    {
+        PresetFilesTest::SetUp();
+        effect->copyBankTo(factoryBank);
+        presetstruct preset = factoryBank[1];
+        preset.values[20] = 0.25f;
+        presetfilestruct presetFile{};
+        writePresetRecord(presetFile, kUniqueID, preset);
+        writeFile(presetFilePath(), Bytes(presetFile.bytes, presetFile.bytes + kPresetFileSize));
+        presetstruct bank[kNumPresets];
+        effect->copyBankTo(bank);
+        bank[0] = factoryBank[5];
+        bankfilestruct bankFile{};
+        writeBankRecord(bankFile, kUniqueID, bank);
+        writeFile(bankFilePath(), Bytes(bankFile.bytes, bankFile.bytes + kBankFileSize));
+    }
+    std::string presetFilePath() const { return path("one.qeb"); }
+    std::string bankFilePath() const { return path("mix.qbk"); }
+
     // The parameters the host was told of, in the order it was told.
     std::vector<Told> told()
     {
@@ -731,6 +754,8 @@ protected:
             [entry](const PopupMenuRequest&) { return entry; });
         offscreen::click(frame(), kMenu);
     }
+
+    presetstruct factoryBank[kNumPresets];
 };
 
 } // namespace
@@ -740,7 +765,6 @@ protected:
 TEST_F(PresetAutomationTest, EachBarActionTellsTheHostTheChangedParametersInOrder)
 {
     const auto click = [this](CPoint where) { offscreen::click(frame(), where); };
-    const presetstruct factoryDefault = record(1), factoryMix2 = record(5);
     struct Case
     {
         const char* action;
@@ -764,27 +788,9 @@ TEST_F(PresetAutomationTest, EachBarActionTellsTheHostTheChangedParametersInOrde
          {{2, 0.75f}, {4, 0.35f}, {5, 0.857f}, {6, 1.0f}, {7, 0.3333f}, {8, 0.25f}, {9, 0.5625f}, {10, 1.0f},
           {11, 0.0f}, {12, 0.6f}, {13, 0.3333f}}},
         // "preamp1" takes "Default" with a reserved parameter set.
-        {"preset file", 2,
-         [&] {
-             presetstruct preset = factoryDefault;
-             preset.values[20] = 0.25f;
-             presetfilestruct file{};
-             writePresetRecord(file, kUniqueID, preset);
-             writeFile(path("one.qeb"), Bytes(file.bytes, file.bytes + kPresetFileSize));
-             press(kLoadPreset, path("one.qeb"));
-         },
-         {{4, 0.2f}, {20, 0.25f}}},
+        {"preset file", 2, [&] { press(kLoadPreset, presetFilePath()); }, {{4, 0.2f}, {20, 0.25f}}},
         // On "mix4", a bank whose first record is "mix2".
-        {"bank file", 7,
-         [&] {
-             presetstruct bank[kNumPresets];
-             effect->copyBankTo(bank);
-             bank[0] = factoryMix2;
-             bankfilestruct file{};
-             writeBankRecord(file, kUniqueID, bank);
-             writeFile(path("mix.qbk"), Bytes(file.bytes, file.bytes + kBankFileSize));
-             press(kLoadBank, path("mix.qbk"));
-         },
+        {"bank file", 7, [&] { press(kLoadBank, bankFilePath()); },
          {{4, 0.3f}, {7, 0.38f}, {9, 0.5f}, {11, 0.6f}, {12, 0.37f}, {13, 0.7f}}},
         // "preamp2" stored, recalled on "mastering2".
         {"recall A", 3,
@@ -799,8 +805,6 @@ TEST_F(PresetAutomationTest, EachBarActionTellsTheHostTheChangedParametersInOrde
         // Nothing stored in B: nothing changes.
         {"recall B, empty", 6, [&] { click(kRecallB); }, {}},
     };
-    presetstruct factoryBank[kNumPresets];
-    effect->copyBankTo(factoryBank);
     // A host may answer by setting the value it was told: that changes
     // nothing and is not told back.
     for (const bool echoing : {false, true}) {
@@ -819,6 +823,132 @@ TEST_F(PresetAutomationTest, EachBarActionTellsTheHostTheChangedParametersInOrde
     }
 }
 
+namespace {
+
+// A file dialog during which the host moves parameters, as its automation
+// does while the user looks for a file.
+class HostMovingChooser final : public qeb::os::FileChooser
+{
+public:
+    HostMovingChooser(std::function<void()> meanwhile, std::optional<std::string> answer)
+        : meanwhile(std::move(meanwhile)), answer(std::move(answer))
+    {
+    }
+    std::optional<std::string> Choose(const qeb::os::FileChooserRequest&) override
+    {
+        meanwhile();
+        return answer;
+    }
+
+private:
+    std::function<void()> meanwhile;
+    std::optional<std::string> answer;
+};
+
+} // namespace
+
+// The host writes values no preset holds at the moments that matter: at each
+// display update, which comes after the apply's writes and, when a file or a
+// memory is loaded, also before them (its name asks for one), it sets
+// "highLevel" (13); just after the apply has written "output" (3) it sets
+// "mix" (2), already written, and "saturation" (4), still to come. None of
+// its values is told back. A parameter the apply writes over one of them is
+// told with the apply's value; a value the host writes into the loaded
+// preset before the apply is the one the apply writes, and no change.
+TEST_F(PresetAutomationTest, HostWritesAroundAndAmongTheApplysWritesAreNotToldBack)
+{
+    const auto click = [this](CPoint where) { offscreen::click(frame(), where); };
+    constexpr float kHostMix = 0.123f, kHostSaturation = 0.456f, kHostHighLevel = 0.333f;
+    AEffect* aeffect = effect->getAeffect();
+    struct Case
+    {
+        const char* action;
+        int64_t startPreset;
+        std::function<void()> act;
+        std::vector<Told> expected;
+        std::function<void()> prepare = [] {};
+    };
+    const Case cases[] = {
+        // "Default" to "preamp1": the saturation, from the host's value.
+        {"rocker next", 1, [&] { click(kRockerRight); }, {{4, 0.75f}}},
+        // "Current" to "Fat Kick - QVR", as with a quiet host.
+        {"menu choice", 0, [this] { chooseInMenu(33); },
+         {{2, 0.75f}, {4, 0.35f}, {5, 0.857f}, {6, 1.0f}, {7, 0.3333f}, {8, 0.25f}, {9, 0.5625f}, {10, 1.0f},
+          {11, 0.0f}, {12, 0.6f}, {13, 0.3333f}}},
+        // "preamp1" takes "Default" with a reserved parameter set.
+        {"preset file", 2, [&] { press(kLoadPreset, presetFilePath()); }, {{4, 0.2f}, {20, 0.25f}}},
+        // "preamp2" stored, recalled on "mastering2".
+        {"recall A", 9, [&] { click(kRecallA); },
+         {{4, 0.35f}, {5, 0.571429f}, {6, 0.0f}, {7, 0.5f}, {8, 0.0f}, {9, 0.5f}, {10, 0.0f}, {12, 0.0f}},
+         [&] {
+             effect->setPresetNo(3);
+             click(kStoreA);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        effect->copyBankFrom(factoryBank);
+        c.prepare();
+        effect->setPresetNo(c.startPreset);
+        host.clear();
+        host.setAnswer(audioMasterUpdateDisplay, [&] { aeffect->setParameter(aeffect, 13, kHostHighLevel); });
+        editor().onParameter = [&](VstInt32 index) {
+            if (index != 3)
+                return;
+            aeffect->setParameter(aeffect, 2, kHostMix);
+            aeffect->setParameter(aeffect, 4, kHostSaturation);
+        };
+        c.act();
+        editor().onParameter = nullptr;
+        host.setAnswer(audioMasterUpdateDisplay, nullptr);
+        EXPECT_EQ(told(), c.expected);
+        EXPECT_EQ(effect->getParameter(13), kHostHighLevel) << "the host wrote last";
+    }
+}
+
+// What the host moves while a load dialog is open is its own: a cancel tells
+// nothing, a file tells what its apply changed from the values the host left.
+TEST_F(PresetAutomationTest, NothingIsComparedAcrossALoadDialog)
+{
+    struct Case
+    {
+        const char* action;
+        CPoint button;
+        std::optional<std::string> answer;
+        int64_t startPreset;
+        // What the host sets meanwhile: the saturation to the file's own
+        // value, "lowFreq" (7) to one of its own.
+        float saturation;
+        std::vector<Told> expected;
+    };
+    const Case cases[] = {
+        {"preset dialog cancelled", kLoadPreset, std::nullopt, 2, 0.2f, {}},
+        {"bank dialog cancelled", kLoadBank, std::nullopt, 7, 0.3f, {}},
+        // "preamp1" takes "Default" and its reserved value.
+        {"preset file", kLoadPreset, presetFilePath(), 2, 0.2f, {{7, 0.5f}, {20, 0.25f}}},
+        // On "mix4", a bank whose first record is "mix2".
+        {"bank file", kLoadBank, bankFilePath(), 7, 0.3f,
+         {{7, 0.38f}, {9, 0.5f}, {11, 0.6f}, {12, 0.37f}, {13, 0.7f}}},
+    };
+    AEffect* aeffect = effect->getAeffect();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        effect->copyBankFrom(factoryBank);
+        effect->setPresetNo(c.startPreset);
+        host.clear();
+        HostMovingChooser dialog(
+            [&] {
+                aeffect->setParameter(aeffect, 4, c.saturation);
+                aeffect->setParameter(aeffect, 7, 0.111f);
+            },
+            c.answer);
+        qeb::os::SetFileChooser(&dialog);
+        offscreen::click(frame(), c.button);
+        qeb::os::SetFileChooser(&chooser);
+        EXPECT_EQ(told(), c.expected);
+    }
+}
+
 TEST_F(PresetAutomationTest, WhatTheHostChangesItselfIsNotToldBack)
 {
     AEffect* aeffect = effect->getAeffect();
@@ -832,7 +962,6 @@ TEST_F(PresetAutomationTest, WhatTheHostChangesItselfIsNotToldBack)
 
     ASSERT_EQ(dispatch(*effect, effSetChunk, 0, size, chunk.data()), 0);
     ASSERT_EQ(effect->getPresetNo(), 33);
-    dispatch(*effect, effSetProgram, 0, 5);
     aeffect->setParameter(aeffect, 4, 0.9f);
     aeffect->setParameter(aeffect, 20, 0.5f);
     dispatch(*effect, effSetProgramName, 0, 0, name);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -83,6 +84,39 @@ TEST_F(PresetsTest, SelectingAPresetAppliesAllItsValues)
         for (VstInt32 i = 0; i < kNumPresetValues; ++i)
             EXPECT_EQ(effect->getParameter(i), effect->getPresetBank()[slot].values[i]) << slot << " " << i;
     }
+}
+
+// What a selection records of each of its writes: the value as the host
+// reads it back (a stored value out of range, or no number, clamped), and
+// whether it differs from what the parameter held just before that write.
+TEST_F(PresetsTest, SelectingAPresetRecordsWhatEachWriteChanged)
+{
+    effect->setPresetNo(1);
+    effect->setParameter(21, 0.5f);
+    // "preamp1" differs from "Default" only in its saturation; two reserved
+    // values of its record are made out of range.
+    effect->setPresetValue(2, 20, 1.5f);
+    effect->setPresetValue(2, 21, std::nanf(""));
+    PresetApply applied;
+    applied.fill({-1.0f, true});
+    effect->selectPreset(2, &applied);
+    EXPECT_EQ(effect->getPresetNo(), 2);
+    for (VstInt32 i = 0; i < kNumPresetValues; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(applied[i].value, effect->getParameter(i));
+        EXPECT_EQ(applied[i].changed, i == 4 || i == 20 || i == 21);
+    }
+    EXPECT_EQ(applied[4].value, 0.75f);
+    EXPECT_EQ(applied[20].value, 1.0f);
+    EXPECT_EQ(applied[21].value, 0.0f);
+
+    // Applied again, nothing changes; a selection asks for the display update
+    // with a record as without one.
+    host.opcodes.clear();
+    effect->selectPreset(2, &applied);
+    for (const AppliedValue& a : applied)
+        EXPECT_FALSE(a.changed);
+    EXPECT_EQ(host.count(audioMasterUpdateDisplay), 1);
 }
 
 TEST_F(PresetsTest, ShapeIndicesOfTheLastPresets)
