@@ -186,29 +186,36 @@ void CWrapperProcess::MasterIdle()
         gProcessGroup->YieldToHost();
 }
 
+// The plug-in tells each of its own changes, often right after its display
+// update has already written the control: a control that shows the value is
+// left alone. So is the echo of the host's own change, which the host's
+// control already holds.
 void CWrapperProcess::ParameterAutomated(long index, float value)
 {
     if (!initialized.load() || index < 0 || index >= pluginWrapper->GetNumParams())
         return;
-    const long control = index + kFirstParameterControl;
-    SetControlValue(control, ParameterToControlValue(GetControl(control), value));
+    ShowParameterValue(index, value);
 }
 
-// Each write of a control is a change the host records. Only a control that
-// shows another value than the plug-in's parameter now maps to is written:
-// a state the plug-in refused, or one equal to what it held, writes nothing,
+// A state the plug-in refused, or one equal to what it held, writes nothing,
 // and a reload right after the plug-in's own refresh finds nothing left.
 void CWrapperProcess::UpdateDisplay()
 {
     if (!initialized.load())
         return;
     const long count = pluginWrapper->GetNumParams();
-    for (long i = 0; i < count; ++i) {
-        const long control = i + kFirstParameterControl;
-        const int32_t value = ParameterToControlValue(GetControl(control), pluginWrapper->GetParameter(i));
-        if (value != GetControlValue(control))
-            SetControlValue(control, value);
-    }
+    for (long i = 0; i < count; ++i)
+        ShowParameterValue(i, pluginWrapper->GetParameter(i));
+}
+
+// Each write of a control is a change the host records: a control is written
+// only where it shows another value than the parameter's maps to.
+void CWrapperProcess::ShowParameterValue(long index, float value)
+{
+    const long control = index + kFirstParameterControl;
+    const int32_t shown = ParameterToControlValue(GetControl(control), value);
+    if (shown != GetControlValue(control))
+        SetControlValue(control, shown);
 }
 
 // ---- state chunk --------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -101,6 +102,42 @@ TEST_F(ProcessControlsTest, BelowTwoThousandthsTheEchoIsOneSetOfTheNearestContro
     EXPECT_NE(calls[0].opt, value);
     EXPECT_LT(std::fabs(calls[0].opt - value), 1.0f / 4294967295.0f);
     EXPECT_EQ(hosted.host.AutomationLog().size(), 1u);
+}
+
+// The host records every write of a control: the plug-in's notice of a value
+// its control already shows writes nothing, whether the plug-in's display
+// update, an earlier notice or the host itself put the value there.
+TEST_F(ProcessControlsTest, ANoticeOfAValueTheControlShowsWritesNothing)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void()> shows;
+    } rows[] = {
+        {"the display update",
+         [&] {
+             hosted.mock->effects[0]->params[1] = 1.0f;
+             MockHostQuery update {audioMasterUpdateDisplay};
+             hosted.mock.AskHost(0, update);
+         }},
+        {"an earlier notice",
+         [&] {
+             hosted.mock->effects[0]->params[1] = 1.0f;
+             Automate(1, 1.0f);
+         }},
+        {"the host", [&] { ASSERT_EQ(instance->SetControl(3, INT32_MAX), kPlugInNoErr); }},
+    };
+    for (const auto& row : rows) {
+        ASSERT_EQ(instance->SetControl(3, DoubleToControlValue(0.25, 0.0, 1.0)), kPlugInNoErr) << row.what;
+        row.shows();
+        ASSERT_EQ(instance->GetControl(3), INT32_MAX) << row.what;
+        hosted.host.ClearAutomationLog();
+        hosted.mock->calls.clear();
+        Automate(1, 1.0f);
+        EXPECT_TRUE(hosted.host.AutomationLog().empty()) << row.what;
+        EXPECT_TRUE(SetParameterCalls().empty()) << row.what;
+        EXPECT_EQ(instance->GetControl(3), INT32_MAX) << row.what;
+    }
 }
 
 TEST_F(ProcessControlsTest, AutomationOutsideTheParametersChangesNoControl)

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <ostream>
 
 namespace {
 
@@ -338,6 +339,12 @@ struct RestoreWritesCase
     Bytes (*frame)(const Bytes& moved, const Bytes& own);
     bool writesMoved; // kMoved, each once, in parameter order; else nothing
 };
+
+// The case's name, in place of its bytes (which hold addresses).
+void PrintTo(const RestoreWritesCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const RestoreWritesCase kRestoreWritesCases[] = {
     {"AChunkOfTheWrongSize", false, CutChunk, false},

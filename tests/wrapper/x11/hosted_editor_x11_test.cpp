@@ -11,9 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <thread>
+#include <utility>
+#include <vector>
 
 // Our plug-in's editor draws its text through fontconfig, which keeps pieces
 // of its configuration for the life of the process where LeakSanitizer cannot
@@ -177,6 +181,9 @@ TEST_F(HostedEditorX11Test, ALinuxEditorDrawsIntoTheXWindowItIsHanded)
     dlclose(mockHandle);
 }
 
+// Each write of a control is a change the host records: a preset step writes
+// each control it changed once, whether the plug-in's display update or its
+// notice of the change reaches the control first, and no other control.
 TEST_F(HostedEditorX11Test, APresetStepInTheEditorReachesTheHostsControls)
 {
     Bundle bundle(QEB_GLOWMERE2_SO);
@@ -189,9 +196,19 @@ TEST_F(HostedEditorX11Test, APresetStepInTheEditorReachesTheHostsControls)
     qeb::host::testing::Pointer pointer(shot.Connection(),
                                         static_cast<xcb_window_t>(session->EditorWindow()->NativeHandle()));
     ASSERT_TRUE(pointer.Available()) << "the X server has no XTest extension";
-    // Two steps right on the preset bar's rocker: "Current" to "Default" (the
-    // same values), then to "preamp1", whose saturation is 0.75.
-    for (int step = 0; step < 2; ++step) {
+    const auto controls = [&] {
+        std::vector<int32_t> values;
+        for (long control = 1; control <= instance->Process()->HostGetNumControls(); ++control)
+            values.push_back(instance->GetControl(control));
+        return values;
+    };
+    // Steps right on the preset bar's rocker from "Current": to "Default"
+    // (the same values), "preamp1" (saturation 0.75), "preamp2" (saturation
+    // and shape), then "mix1", which changes nine values.
+    const size_t changes[] = {0, 1, 2, 9};
+    for (size_t step = 0; step < std::size(changes); ++step) {
+        const std::vector<int32_t> before = controls();
+        host.ClearAutomationLog();
         pointer.MoveTo(334, 405);
         session->Turn(host);
         pointer.Press();
@@ -199,8 +216,21 @@ TEST_F(HostedEditorX11Test, APresetStepInTheEditorReachesTheHostsControls)
         pointer.Release();
         for (int i = 0; i < 5; ++i)
             session->Turn(host);
+        const std::vector<int32_t> after = controls();
+        std::vector<std::pair<long, int32_t>> changed;
+        for (size_t i = 0; i < after.size(); ++i)
+            if (after[i] != before[i])
+                changed.emplace_back(static_cast<long>(i) + 1, after[i]);
+        std::vector<std::pair<long, int32_t>> written;
+        for (const dpl::AutomationEntry& entry : host.AutomationLog())
+            written.emplace_back(entry.index, entry.value);
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(written, changed) << "step " << step;
+        EXPECT_EQ(changed.size(), changes[step]) << "step " << step;
+        if (step == 1) {
+            EXPECT_EQ(instance->ControlText(kSaturationControl), "75.00  %     ");
+        }
     }
-    EXPECT_EQ(instance->ControlText(kSaturationControl), "75.00  %     ");
 }
 
 TEST_F(HostedEditorX11Test, ClosingTheHostWindowEndsTheSession)
