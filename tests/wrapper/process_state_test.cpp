@@ -156,6 +156,11 @@ struct RestoredControlsCase
     uint32_t tag; // written over the saved trailer's tag; 0 keeps it
 };
 
+void PrintTo(const RestoredControlsCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 void ParameterForm(MockVstState& state)
 {
     ConfigureTwoPrograms(state); // program 1 current: {0.25, 0.75, 0.125}

@@ -182,6 +182,11 @@ struct ChunkAnswerCase
     bool nullAddress;
 };
 
+void PrintTo(const ChunkAnswerCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ChunkAnswerTest : public StateTest, public ::testing::WithParamInterface<ChunkAnswerCase>
 {
 };
@@ -211,6 +216,11 @@ struct OutgrownCase
     bool chunk;
     long room;
 };
+
+void PrintTo(const OutgrownCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class OutgrownTest : public StateTest, public ::testing::WithParamInterface<OutgrownCase>
 {
@@ -317,6 +327,11 @@ struct RestoreCase
     int32_t program;
     size_t setParameterCalls;
 };
+
+void PrintTo(const RestoreCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 // The plug-in starts as ConfigureTwoPrograms with program 0 current.
 const std::vector<std::string> kNamesBefore {"Init", "Lead"};
@@ -464,6 +479,11 @@ struct ReloadCase
     std::function<Bytes()> data;
     int updates; // reloads the process is asked for
 };
+
+void PrintTo(const ReloadCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const ReloadCase kReloadCases[] = {
     {"ParameterForm", false, TwoProgramState, 1},

@@ -90,6 +90,11 @@ struct ClassifyCase
     Kind kind;
 };
 
+void PrintTo(const ClassifyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 const ClassifyCase kClassifyCases[] = {
     {"ZeroToHundred", [](float v) { return Fixed(100.0 * v); }, Kind::Linear},
     {"DecibelRange", [](float v) { return Fixed(-24.0 + 48.0 * v); }, Kind::Linear},
