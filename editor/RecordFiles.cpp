@@ -1,6 +1,7 @@
 #include "RecordFiles.h"
 
 #include "ErrorSink.h"
+#include "FolderSync.h"
 #include "XPlat.h"
 
 #include <fcntl.h>
@@ -85,17 +86,6 @@ std::optional<SaveTarget> resolveSaveTarget(std::string path)
     return std::nullopt;
 }
 
-// Makes the rename durable. The file is already in place under its name when
-// this runs, so a failure undoes nothing and is not reported.
-void syncFolder(const std::string& folder)
-{
-    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-}
-
 } // namespace
 
 std::optional<std::vector<unsigned char>> readRecordFile(const char* dir, const char* name, size_t size)
@@ -171,6 +161,6 @@ bool saveRecordFile(const char* dir, const char* name, const void* bytes, size_t
         reportSaveFailure(chosen, std::strerror(renameError));
         return false;
     }
-    syncFolder(targetDir);
+    qeb::os::SyncFolder(targetDir);
     return true;
 }
