@@ -51,8 +51,8 @@ std::string folderOf(const std::string& path)
 struct SaveTarget
 {
     std::string path;
-    // The permission bits of the file there; nothing when there is none yet.
-    std::optional<mode_t> mode;
+    // What is there now (never a link); nothing when there is none yet.
+    std::optional<struct stat> existing;
 };
 
 // Where a save onto `path` has to write so that a symbolic link there stays
@@ -70,7 +70,7 @@ std::optional<SaveTarget> resolveSaveTarget(std::string path)
         if (lstat(path.c_str(), &info) != 0)
             return SaveTarget{path, std::nullopt};
         if (!S_ISLNK(info.st_mode))
-            return SaveTarget{path, info.st_mode & 07777};
+            return SaveTarget{path, info};
         std::vector<char> target(kXPlatPathBufferSize);
         const ssize_t length = readlink(path.c_str(), target.data(), target.size());
         if (length < 0)
@@ -83,6 +83,19 @@ std::optional<SaveTarget> resolveSaveTarget(std::string path)
         path = next.front() == '/' ? next : folderOf(path) + next;
     }
     errno = ELOOP;
+    return std::nullopt;
+}
+
+// The permission bits of the saved file: those of the file it replaces, or
+// those the umask leaves a new one. Nothing when the umask cannot be read:
+// the file then stays as private as the temporary file was made.
+std::optional<unsigned> savedMode(const std::optional<struct stat>& existing)
+{
+    if (existing)
+        return existing->st_mode & 07777;
+    unsigned mode = 0;
+    if (XPlatGetNewFileMode(&mode))
+        return mode;
     return std::nullopt;
 }
 
@@ -114,10 +127,11 @@ bool saveRecordFile(const char* dir, const char* name, const void* bytes, size_t
         reportSaveFailure(chosen, std::strerror(errno));
         return false;
     }
+    const std::optional<struct stat>& existing = target->existing;
     // A file the user may not write stays, as it would if it were opened for
     // writing: a folder that allows the rename is no leave to replace a file
     // made read-only.
-    if (target->mode && faccessat(AT_FDCWD, target->path.c_str(), W_OK, AT_EACCESS) != 0) {
+    if (existing && faccessat(AT_FDCWD, target->path.c_str(), W_OK, AT_EACCESS) != 0) {
         reportSaveFailure(chosen, std::strerror(errno));
         return false;
     }
@@ -137,11 +151,11 @@ bool saveRecordFile(const char* dir, const char* name, const void* bytes, size_t
         return false;
     }
     const std::string temporaryPath = targetDir + temporary;
-    // The saved file keeps the permission bits of the one it replaces (a new
-    // one keeps those the umask gives). They are set before the bytes go in,
-    // so that no one else can open the file once it holds a private preset.
-    // Owner and group are the saver's: only root could give it the old ones.
-    bool done = !target->mode || XPlatFileSetMode(file, *target->mode);
+    // The saved file keeps the permission bits of the one it replaces; until
+    // it has them it is its owner's alone. Owner and group are the saver's:
+    // only root could give it the old ones.
+    const std::optional<unsigned> mode = savedMode(existing);
+    bool done = !mode || XPlatFileSetMode(file, *mode);
     done = done && XPlatFileWrite(file, bytes, static_cast<int64_t>(size)) == static_cast<int64_t>(size);
     // On the disk before it takes the name: a machine that stops right after
     // the save then holds the old file or the new one, never an empty one.

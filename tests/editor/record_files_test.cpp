@@ -8,9 +8,12 @@
 
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +22,46 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// What the stand-in for the system's fchmod below does: the save
+// reaches it through the platform layer. Idle, it only passes the call on.
+struct FileCallFake
+{
+    bool recording = false;
+    // The permission bits each file had when fchmod was asked to change them.
+    std::vector<mode_t> modesBefore;
+    // Answered with -1 and this errno in place of the call, when not 0.
+    int fchmodError = 0;
+};
+FileCallFake fileCalls;
+
+// Arms the fake for one scope.
+struct ScopedFileCallFake
+{
+    explicit ScopedFileCallFake(int fchmodError = 0) { fileCalls = FileCallFake{true, {}, fchmodError}; }
+    ~ScopedFileCallFake() { fileCalls = FileCallFake{}; }
+    ScopedFileCallFake(const ScopedFileCallFake&) = delete;
+    ScopedFileCallFake& operator=(const ScopedFileCallFake&) = delete;
+};
+
+} // namespace
+
+// This takes the place of the C library's one for every caller in this program.
+extern "C" int fchmod(int fd, mode_t mode) noexcept
+{
+    if (fileCalls.recording) {
+        struct stat info {};
+        if (fstat(fd, &info) == 0)
+            fileCalls.modesBefore.push_back(info.st_mode & 07777);
+    }
+    if (fileCalls.fchmodError != 0) {
+        errno = fileCalls.fchmodError;
+        return -1;
+    }
+    return static_cast<int>(syscall(SYS_fchmod, fd, mode));
+}
 
 namespace {
 
@@ -299,4 +342,27 @@ TEST_F(RecordFilesTest, AReadOnlyFileIsNotReplaced)
     EXPECT_EQ(modeOf("ro.qeb"), 0444);
     EXPECT_EQ(names(), std::vector<std::string>{"ro.qeb"});
     EXPECT_EQ(capture.Text(), "Qeb Glowmere2: could not save \"" + dir + "ro.qeb\": Permission denied\n");
+}
+
+// Whatever the umask and the final bits, no one but its owner can open the
+// temporary file before it gets them.
+TEST_F(RecordFilesTest, TheTemporaryFileIsItsOwnersAloneUntilItGetsItsMode)
+{
+    const mode_t savedMask = umask(0);
+    write("open.qeb", pattern(20, 'A'));
+    ASSERT_EQ(chmod((dir + "open.qeb").c_str(), 0666), 0);
+    const std::string bytes = pattern(141);
+    for (const char* name : {"open.qeb", "new.qeb"}) {
+        SCOPED_TRACE(name);
+        std::vector<mode_t> modesBefore;
+        {
+            ScopedFileCallFake fake;
+            EXPECT_TRUE(saveRecordFile(dir.c_str(), name, bytes.data(), bytes.size()));
+            modesBefore = fileCalls.modesBefore;
+        }
+        EXPECT_EQ(modesBefore, std::vector<mode_t>{0600}) << "the bits before the final ones";
+        EXPECT_EQ(modeOf(name), 0666u);
+        EXPECT_EQ(read(name), bytes);
+    }
+    umask(savedMask);
 }
