@@ -151,9 +151,13 @@ bool saveRecordFile(const char* dir, const char* name, const void* bytes, size_t
         return false;
     }
     const std::string temporaryPath = targetDir + temporary;
-    // The saved file keeps the permission bits of the one it replaces; until
-    // it has them it is its owner's alone. Owner and group are the saver's:
-    // only root could give it the old ones.
+    // The saved file keeps the owner, group and permission bits of the one it
+    // replaces; until it has them it is its owner's alone. Owner and group
+    // come first, as changing them clears the setuid and setgid bits. Only
+    // root may give a file away (others only to a group of their own): where
+    // the process may not, the file stays the saver's, and the save goes on.
+    if (existing)
+        XPlatFileSetOwner(file, existing->st_uid, existing->st_gid);
     const std::optional<unsigned> mode = savedMode(existing);
     bool done = !mode || XPlatFileSetMode(file, *mode);
     done = done && XPlatFileWrite(file, bytes, static_cast<int64_t>(size)) == static_cast<int64_t>(size);

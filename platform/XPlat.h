@@ -42,6 +42,11 @@ void XPlatFileCreateNew(const char* name, const char* dir, XPlatFile* file);
 // the umask does not apply. False, with errno set, for a refusal; false for
 // a null handle.
 bool XPlatFileSetMode(XPlatFile file, unsigned mode);
+// Gives the open file this owner and group, as chown does: only root may give
+// a file away, and others only to a group they belong to. Clears the setuid
+// and setgid bits, so a mode comes after it. False, with errno set, for a
+// refusal; false for a null handle.
+bool XPlatFileSetOwner(XPlatFile file, uint32_t owner, uint32_t group);
 // The permission bits a file that XPlatFileOpen creates gets: 0666 less the
 // process's umask. False when the umask cannot be read without changing it
 // (which would race with other threads making files).

@@ -90,6 +90,12 @@ bool XPlatFileSetMode(XPlatFile file, unsigned mode)
     return stream && fchmod(fileno(stream), static_cast<mode_t>(mode & 07777)) == 0;
 }
 
+bool XPlatFileSetOwner(XPlatFile file, uint32_t owner, uint32_t group)
+{
+    FILE* stream = streamOf(file);
+    return stream && fchown(fileno(stream), static_cast<uid_t>(owner), static_cast<gid_t>(group)) == 0;
+}
+
 bool XPlatGetNewFileMode(unsigned* mode)
 {
     if (!mode)

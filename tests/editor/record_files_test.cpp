@@ -344,6 +344,40 @@ TEST_F(RecordFilesTest, AReadOnlyFileIsNotReplaced)
     EXPECT_EQ(capture.Text(), "Qeb Glowmere2: could not save \"" + dir + "ro.qeb\": Permission denied\n");
 }
 
+// Root saving onto another user's private file must not take it from him.
+TEST_F(RecordFilesTest, RootSaveKeepsTheOwnerAndGroupOfTheFileItReplaces)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    const std::string bytes = pattern(141);
+    const struct
+    {
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+    } cases[] = {
+        {65534, 65534, 0600},
+        {0, 65534, 0640},
+        // Changing the owner clears these bits: they are given after it.
+        {65534, 0, 06755},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.owner << ":" << c.group << " " << std::oct << c.mode);
+        write("theirs.qeb", pattern(20, 'A'));
+        const std::string path = dir + "theirs.qeb";
+        if (chown(path.c_str(), c.owner, c.group) != 0)
+            GTEST_SKIP() << "root may not give files to user 65534 here: " << std::strerror(errno);
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        EXPECT_TRUE(saveRecordFile(dir.c_str(), "theirs.qeb", bytes.data(), bytes.size()));
+        EXPECT_EQ(read("theirs.qeb"), bytes);
+        struct stat info {};
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, c.owner);
+        EXPECT_EQ(info.st_gid, c.group);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+    }
+}
+
 // Whatever the umask and the final bits, no one but its owner can open the
 // temporary file before it gets them.
 TEST_F(RecordFilesTest, TheTemporaryFileIsItsOwnersAloneUntilItGetsItsMode)

@@ -271,6 +271,25 @@ TEST_F(XPlatFileTest, NewFileModeIsWhatTheUmaskLeavesAndTheUmaskStays)
     EXPECT_FALSE(XPlatGetNewFileMode(nullptr));
 }
 
+// Only root may give a file to another user (and only where that user
+// exists for the system); anyone else is refused, and the file stays his.
+TEST_F(XPlatFileTest, SetOwnerGivesTheFileAwayWhereTheProcessMay)
+{
+    constexpr uint32_t kNobody = 65534;
+    writeFile("probe.tmp", "");
+    const bool mayGiveAway = chown((dir + "probe.tmp").c_str(), kNobody, kNobody) == 0;
+    XPlatFile file = nullptr;
+    XPlatFileCreateNew("owned.tmp", dir.c_str(), &file);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(XPlatFileSetOwner(file, kNobody, kNobody), mayGiveAway);
+    EXPECT_TRUE(XPlatFileClose(file));
+    struct stat info {};
+    ASSERT_EQ(stat((dir + "owned.tmp").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, mayGiveAway ? kNobody : geteuid());
+    EXPECT_EQ(info.st_gid, mayGiveAway ? kNobody : getegid());
+    EXPECT_FALSE(XPlatFileSetOwner(nullptr, kNobody, kNobody));
+}
+
 TEST_F(XPlatFileTest, SetModeGivesExactlyTheBitsWhateverTheUmask)
 {
     const mode_t savedMask = umask(022);
