@@ -86,6 +86,13 @@ std::optional<SaveTarget> resolveSaveTarget(std::string path)
     return std::nullopt;
 }
 
+// A file system that keeps no permission bits (vfat, some network shares)
+// refuses to set them; the saved bytes are what counts there.
+bool modesNotKept(int error)
+{
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
 // The permission bits of the saved file: those of the file it replaces, or
 // those the umask leaves a new one. Nothing when the umask cannot be read:
 // the file then stays as private as the temporary file was made.
@@ -159,7 +166,7 @@ bool saveRecordFile(const char* dir, const char* name, const void* bytes, size_t
     if (existing)
         XPlatFileSetOwner(file, existing->st_uid, existing->st_gid);
     const std::optional<unsigned> mode = savedMode(existing);
-    bool done = !mode || XPlatFileSetMode(file, *mode);
+    bool done = !mode || XPlatFileSetMode(file, *mode) || modesNotKept(errno);
     done = done && XPlatFileWrite(file, bytes, static_cast<int64_t>(size)) == static_cast<int64_t>(size);
     // On the disk before it takes the name: a machine that stops right after
     // the save then holds the old file or the new one, never an empty one.

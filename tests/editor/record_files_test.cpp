@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What the stand-in for the system's fchmod below does: the save
-// reaches it through the platform layer. Idle, it only passes the call on.
+// What the stand-ins for the system's fchmod and fchown below do: the save
+// reaches them through the platform layer. Idle, they only pass the call on.
 struct FileCallFake
 {
     bool recording = false;
@@ -34,13 +34,17 @@ struct FileCallFake
     std::vector<mode_t> modesBefore;
     // Answered with -1 and this errno in place of the call, when not 0.
     int fchmodError = 0;
+    int fchownError = 0;
 };
 FileCallFake fileCalls;
 
 // Arms the fake for one scope.
 struct ScopedFileCallFake
 {
-    explicit ScopedFileCallFake(int fchmodError = 0) { fileCalls = FileCallFake{true, {}, fchmodError}; }
+    explicit ScopedFileCallFake(int fchmodError = 0, int fchownError = 0)
+    {
+        fileCalls = FileCallFake{true, {}, fchmodError, fchownError};
+    }
     ~ScopedFileCallFake() { fileCalls = FileCallFake{}; }
     ScopedFileCallFake(const ScopedFileCallFake&) = delete;
     ScopedFileCallFake& operator=(const ScopedFileCallFake&) = delete;
@@ -48,7 +52,7 @@ struct ScopedFileCallFake
 
 } // namespace
 
-// This takes the place of the C library's one for every caller in this program.
+// These take the place of the C library's for every caller in this program.
 extern "C" int fchmod(int fd, mode_t mode) noexcept
 {
     if (fileCalls.recording) {
@@ -61,6 +65,15 @@ extern "C" int fchmod(int fd, mode_t mode) noexcept
         return -1;
     }
     return static_cast<int>(syscall(SYS_fchmod, fd, mode));
+}
+
+extern "C" int fchown(int fd, uid_t owner, gid_t group) noexcept
+{
+    if (fileCalls.fchownError != 0) {
+        errno = fileCalls.fchownError;
+        return -1;
+    }
+    return static_cast<int>(syscall(SYS_fchown, fd, owner, group));
 }
 
 namespace {
@@ -399,4 +412,46 @@ TEST_F(RecordFilesTest, TheTemporaryFileIsItsOwnersAloneUntilItGetsItsMode)
         EXPECT_EQ(read(name), bytes);
     }
     umask(savedMask);
+}
+
+// A file system that keeps no permission bits or owners (vfat, some network
+// shares) refuses to set them: the bytes are saved all the same. Any other
+// failure to set the bits is one of the file, and the save fails.
+TEST_F(RecordFilesTest, AFileSystemWithoutModesOrOwnersStillTakesTheBytes)
+{
+    const std::string old = pattern(20, 'A');
+    const std::string bytes = pattern(141);
+    const struct
+    {
+        const char* what;
+        int fchmodError;
+        int fchownError;
+        bool saved;
+    } cases[] = {
+        {"bits refused", EPERM, 0, true},
+        // EOPNOTSUPP is the same number on Linux.
+        {"bits not supported", ENOTSUP, 0, true},
+        {"owner refused", 0, EPERM, true},
+        {"owner not supported", 0, ENOTSUP, true},
+        {"the disk fails", EIO, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("p.qeb", old);
+        ASSERT_EQ(chmod((dir + "p.qeb").c_str(), 0640), 0);
+        bool saved = false;
+        std::string message;
+        {
+            qeb::os::StandardErrorCapture capture;
+            ScopedFileCallFake fake(c.fchmodError, c.fchownError);
+            saved = saveRecordFile(dir.c_str(), "p.qeb", bytes.data(), bytes.size());
+            message = capture.Text();
+        }
+        EXPECT_EQ(saved, c.saved);
+        EXPECT_EQ(read("p.qeb"), c.saved ? bytes : old);
+        EXPECT_EQ(names(), std::vector<std::string>{"p.qeb"});
+        EXPECT_EQ(message, c.saved ? std::string()
+                                   : "Qeb Glowmere2: could not save \"" + dir + "p.qeb\": " +
+                                         std::strerror(c.fchmodError) + "\n");
+    }
 }
