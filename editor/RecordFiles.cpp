@@ -86,6 +86,15 @@ std::optional<SaveTarget> resolveSaveTarget(std::string path)
     return std::nullopt;
 }
 
+// Only a regular file may be replaced: a pipe, a device or a socket there
+// would become a plain file (as root, a save onto /dev/null would replace the
+// system's). A folder is left to the rename, which refuses it with its own
+// reason.
+bool replaceable(const struct stat& existing)
+{
+    return S_ISREG(existing.st_mode) || S_ISDIR(existing.st_mode);
+}
+
 // A file system that keeps no permission bits (vfat, some network shares)
 // refuses to set them; the saved bytes are what counts there.
 bool modesNotKept(int error)
@@ -135,6 +144,10 @@ bool saveRecordFile(const char* dir, const char* name, const void* bytes, size_t
         return false;
     }
     const std::optional<struct stat>& existing = target->existing;
+    if (existing && !replaceable(*existing)) {
+        reportSaveFailure(chosen, "not a regular file");
+        return false;
+    }
     // A file the user may not write stays, as it would if it were opened for
     // writing: a folder that allows the rename is no leave to replace a file
     // made read-only.

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -355,6 +358,97 @@ TEST_F(RecordFilesTest, AReadOnlyFileIsNotReplaced)
     EXPECT_EQ(modeOf("ro.qeb"), 0444);
     EXPECT_EQ(names(), std::vector<std::string>{"ro.qeb"});
     EXPECT_EQ(capture.Text(), "Qeb Glowmere2: could not save \"" + dir + "ro.qeb\": Permission denied\n");
+}
+
+namespace {
+
+// A unix socket's file at path, left behind by a socket bound there.
+bool makeSocket(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return bound;
+}
+
+// The kind of file at path (no link followed) and, for a device, which one.
+std::pair<mode_t, dev_t> kindOf(const std::string& path)
+{
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0)
+        return {0, 0};
+    return {info.st_mode & S_IFMT, info.st_rdev};
+}
+
+} // namespace
+
+// None of these may become a plain file: reading the saved preset back from
+// a pipe would hang, and a device replaced by root stays replaced.
+TEST_F(RecordFilesTest, OnlyARegularFileIsReplaced)
+{
+    const std::string bytes = pattern(141);
+    const auto refused = [&](const std::string& name) {
+        qeb::os::StandardErrorCapture capture;
+        const bool saved = saveRecordFile(dir.c_str(), name.c_str(), bytes.data(), bytes.size());
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(capture.Text(),
+                  "Qeb Glowmere2: could not save \"" + dir + name + "\": not a regular file\n");
+    };
+    const struct
+    {
+        const char* what;
+        const char* node; // the file that must stay as it is
+        std::function<bool(const std::string&)> make;
+        const char* saveOnto; // the node itself, or a chain of links to it
+    } cases[] = {
+        {"named pipe", "pipe.qeb", [](const std::string& path) { return mkfifo(path.c_str(), 0666) == 0; },
+         "pipe.qeb"},
+        {"device node", "null.qeb",
+         [](const std::string& path) { return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+         "null.qeb"},
+        {"socket", "socket.qeb", makeSocket, "socket.qeb"},
+        {"chain of links to a pipe", "end.fifo",
+         [&](const std::string& path) {
+             return mkfifo(path.c_str(), 0666) == 0 && symlink("end.fifo", (dir + "mid.qeb").c_str()) == 0 &&
+                    symlink("mid.qeb", (dir + "chain.qeb").c_str()) == 0;
+         },
+         "chain.qeb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string node = dir + c.node;
+        if (!c.make(node)) {
+            // Only a device node needs privileges (root, with leave to make
+            // devices); the link to /dev/null below stands in for it then.
+            ASSERT_EQ(kindOf(node).first, 0u) << std::strerror(errno);
+            ASSERT_EQ(std::string(c.node), "null.qeb") << std::strerror(errno);
+            continue;
+        }
+        const auto kind = kindOf(node);
+        const std::vector<std::string> before = names();
+        refused(c.saveOnto);
+        EXPECT_EQ(kindOf(node), kind);
+        EXPECT_EQ(names(), before) << "no temporary file stays, every link stays";
+    }
+
+    // The system's own /dev/null through a link, but only once the nodes of
+    // this test's own have shown that a save leaves such a file alone: run as
+    // root, a save that replaced it would break the machine.
+    ASSERT_FALSE(HasFailure()) << "not tried on /dev/null";
+    const auto devNull = kindOf("/dev/null");
+    if (devNull != std::pair<mode_t, dev_t>{S_IFCHR, makedev(1, 3)})
+        GTEST_SKIP() << "/dev/null is no null device here";
+    fs::create_symlink("/dev/null", dir + "to-null.qeb");
+    refused("to-null.qeb");
+    EXPECT_EQ(kindOf("/dev/null"), devNull);
+    EXPECT_EQ(fs::read_symlink(dir + "to-null.qeb"), "/dev/null");
 }
 
 // Root saving onto another user's private file must not take it from him.
