@@ -107,33 +107,62 @@ protected:
         EXPECT_EQ(stat((dir + name).c_str(), &info), 0) << name;
         return info.st_mode & 07777;
     }
+    // What a save run as an ordinary user answered; nothing when it could
+    // not run to its end.
+    struct OrdinaryUserSave
+    {
+        std::optional<bool> saved;
+        // Why this process may not act as that user, where that is so: a
+        // limit of the machine the tests run on, not a fault of the save.
+        std::string unavailable;
+    };
     // Runs `save` as a user who may write only what the permission bits let
     // him: himself, or, when the tests run as root (who may write any file),
     // a child process as the user "nobody", to whom the folder and all in it
-    // are given first. What the save answered; nothing when the child could
-    // not become that user.
-    std::optional<bool> asOrdinaryUser(const std::function<bool()>& save)
+    // are given first. Root may be refused both (a container that maps no
+    // such user, or that took the capabilities away): the answer says so.
+    // Anything else that goes wrong fails the test.
+    OrdinaryUserSave asOrdinaryUser(const std::function<bool()>& save)
     {
         if (geteuid() != 0)
-            return save();
+            return {save(), {}};
         constexpr uid_t kNobody = 65534;
-        if (lchown(dir.c_str(), kNobody, kNobody) != 0)
-            return std::nullopt;
+        constexpr int kCannotBecomeNobody = 2;
+        std::vector<std::string> paths{dir};
         for (const auto& entry : fs::recursive_directory_iterator(dir))
-            if (lchown(entry.path().c_str(), kNobody, kNobody) != 0)
-                return std::nullopt;
+            paths.push_back(entry.path());
+        for (const std::string& path : paths) {
+            if (lchown(path.c_str(), kNobody, kNobody) == 0)
+                continue;
+            const int error = errno;
+            if (error == EPERM || error == EINVAL)
+                return {std::nullopt, std::string("root may not give files to user 65534 here: ") +
+                                          std::strerror(error)};
+            ADD_FAILURE() << "lchown " << path << ": " << std::strerror(error);
+            return {};
+        }
         const pid_t pid = fork();
-        if (pid < 0)
-            return std::nullopt;
+        if (pid < 0) {
+            ADD_FAILURE() << "fork: " << std::strerror(errno);
+            return {};
+        }
         if (pid == 0) {
             if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
-                _exit(2);
+                _exit(kCannotBecomeNobody);
             _exit(save() ? 1 : 0);
         }
         int status = 0;
-        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
-            return std::nullopt;
-        return WEXITSTATUS(status) == 1;
+        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+            ADD_FAILURE() << "the save as user 65534 did not end normally (status " << status << ")";
+            return {};
+        }
+        if (WEXITSTATUS(status) == kCannotBecomeNobody)
+            return {std::nullopt, "this process may not become user 65534"};
+        if (WEXITSTATUS(status) > 1) {
+            ADD_FAILURE() << "the save as user 65534 exited with " << WEXITSTATUS(status);
+            return {};
+        }
+        return {WEXITSTATUS(status) == 1, {}};
     }
 
     qeb::os::testing::TemporaryFolder folder;
@@ -350,10 +379,12 @@ TEST_F(RecordFilesTest, AReadOnlyFileIsNotReplaced)
     ASSERT_EQ(chmod((dir + "ro.qeb").c_str(), 0444), 0);
     const std::string bytes = pattern(141);
     qeb::os::StandardErrorCapture capture;
-    const std::optional<bool> saved =
+    const OrdinaryUserSave run =
         asOrdinaryUser([&] { return saveRecordFile(dir.c_str(), "ro.qeb", bytes.data(), bytes.size()); });
-    ASSERT_TRUE(saved.has_value()) << "could not run the save as an ordinary user";
-    EXPECT_FALSE(*saved);
+    if (!run.unavailable.empty())
+        GTEST_SKIP() << run.unavailable;
+    ASSERT_TRUE(run.saved.has_value()) << "the save as an ordinary user did not run to its end";
+    EXPECT_FALSE(*run.saved);
     EXPECT_EQ(read("ro.qeb"), old);
     EXPECT_EQ(modeOf("ro.qeb"), 0444);
     EXPECT_EQ(names(), std::vector<std::string>{"ro.qeb"});
