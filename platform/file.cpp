@@ -15,10 +15,14 @@ FILE* streamOf(XPlatFile file)
     return static_cast<FILE*>(file);
 }
 
-// dir + name into path; false when either is null or the joined path does not
-// fit (a cut path would name some other file).
-bool joinPath(const char* name, const char* dir, char (&path)[kXPlatPathBufferSize])
+// Clears the handle and joins dir + name into path. False when there is no
+// handle, name or dir, or when the joined path does not fit (a cut path
+// would name some other file).
+bool prepareOpen(const char* name, const char* dir, XPlatFile* file, char (&path)[kXPlatPathBufferSize])
 {
+    if (!file)
+        return false;
+    *file = nullptr;
     if (!name || !dir)
         return false;
     const int length = std::snprintf(path, sizeof path, "%s%s", dir, name);
@@ -29,21 +33,15 @@ bool joinPath(const char* name, const char* dir, char (&path)[kXPlatPathBufferSi
 
 void XPlatFileOpen(const char* name, const char* dir, XPlatFile* file, bool write)
 {
-    if (!file)
-        return;
-    *file = nullptr;
     char path[kXPlatPathBufferSize];
-    if (joinPath(name, dir, path))
+    if (prepareOpen(name, dir, file, path))
         *file = std::fopen(path, write ? "wb+" : "rb");
 }
 
 void XPlatFileCreateNew(const char* name, const char* dir, XPlatFile* file)
 {
-    if (!file)
-        return;
-    *file = nullptr;
     char path[kXPlatPathBufferSize];
-    if (!joinPath(name, dir, path))
+    if (!prepareOpen(name, dir, file, path))
         return;
     // O_EXCL: the open fails when the name exists, also as a dangling link.
     const int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
