@@ -1,6 +1,7 @@
 #include "RecordFiles.h"
 
 #include "ErrorSink.h"
+#include "FolderSync.h"
 #include "XPlat.h"
 
 #include <fcntl.h>
@@ -50,8 +51,8 @@ std::string folderOf(const std::string& path)
 struct SaveTarget
 {
     std::string path;
-    // The permission bits of the file there; nothing when there is none yet.
-    std::optional<mode_t> mode;
+    // What is there now (never a link); nothing when there is none yet.
+    std::optional<struct stat> existing;
 };
 
 // Where a save onto `path` has to write so that a symbolic link there stays
@@ -69,7 +70,7 @@ std::optional<SaveTarget> resolveSaveTarget(std::string path)
         if (lstat(path.c_str(), &info) != 0)
             return SaveTarget{path, std::nullopt};
         if (!S_ISLNK(info.st_mode))
-            return SaveTarget{path, info.st_mode & 07777};
+            return SaveTarget{path, info};
         std::vector<char> target(kXPlatPathBufferSize);
         const ssize_t length = readlink(path.c_str(), target.data(), target.size());
         if (length < 0)
@@ -85,15 +86,33 @@ std::optional<SaveTarget> resolveSaveTarget(std::string path)
     return std::nullopt;
 }
 
-// Makes the rename durable. The file is already in place under its name when
-// this runs, so a failure undoes nothing and is not reported.
-void syncFolder(const std::string& folder)
+// Only a regular file may be replaced: a pipe, a device or a socket there
+// would become a plain file (as root, a save onto /dev/null would replace the
+// system's). A folder is left to the rename, which refuses it with its own
+// reason.
+bool replaceable(const struct stat& existing)
 {
-    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
+    return S_ISREG(existing.st_mode) || S_ISDIR(existing.st_mode);
+}
+
+// A file system that keeps no permission bits (vfat, some network shares)
+// refuses to set them; the saved bytes are what counts there.
+bool modesNotKept(int error)
+{
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+// The permission bits of the saved file: those of the file it replaces, or
+// those the umask leaves a new one. Nothing when the umask cannot be read:
+// the file then stays as private as the temporary file was made.
+std::optional<unsigned> savedMode(const std::optional<struct stat>& existing)
+{
+    if (existing)
+        return existing->st_mode & 07777;
+    unsigned mode = 0;
+    if (XPlatGetNewFileMode(&mode))
+        return mode;
+    return std::nullopt;
 }
 
 } // namespace
@@ -124,10 +143,15 @@ bool saveRecordFile(const char* dir, const char* name, const void* bytes, size_t
         reportSaveFailure(chosen, std::strerror(errno));
         return false;
     }
+    const std::optional<struct stat>& existing = target->existing;
+    if (existing && !replaceable(*existing)) {
+        reportSaveFailure(chosen, "not a regular file");
+        return false;
+    }
     // A file the user may not write stays, as it would if it were opened for
     // writing: a folder that allows the rename is no leave to replace a file
     // made read-only.
-    if (target->mode && faccessat(AT_FDCWD, target->path.c_str(), W_OK, AT_EACCESS) != 0) {
+    if (existing && faccessat(AT_FDCWD, target->path.c_str(), W_OK, AT_EACCESS) != 0) {
         reportSaveFailure(chosen, std::strerror(errno));
         return false;
     }
@@ -147,11 +171,15 @@ bool saveRecordFile(const char* dir, const char* name, const void* bytes, size_t
         return false;
     }
     const std::string temporaryPath = targetDir + temporary;
-    // The saved file keeps the permission bits of the one it replaces (a new
-    // one keeps those the umask gives). They are set before the bytes go in,
-    // so that no one else can open the file once it holds a private preset.
-    // Owner and group are the saver's: only root could give it the old ones.
-    bool done = !target->mode || XPlatFileSetMode(file, *target->mode);
+    // The saved file keeps the owner, group and permission bits of the one it
+    // replaces; until it has them it is its owner's alone. Owner and group
+    // come first, as changing them clears the setuid and setgid bits. Only
+    // root may give a file away (others only to a group of their own): where
+    // the process may not, the file stays the saver's, and the save goes on.
+    if (existing)
+        XPlatFileSetOwner(file, existing->st_uid, existing->st_gid);
+    const std::optional<unsigned> mode = savedMode(existing);
+    bool done = !mode || XPlatFileSetMode(file, *mode) || modesNotKept(errno);
     done = done && XPlatFileWrite(file, bytes, static_cast<int64_t>(size)) == static_cast<int64_t>(size);
     // On the disk before it takes the name: a machine that stops right after
     // the save then holds the old file or the new one, never an empty one.
@@ -171,6 +199,6 @@ bool saveRecordFile(const char* dir, const char* name, const void* bytes, size_t
         reportSaveFailure(chosen, std::strerror(renameError));
         return false;
     }
-    syncFolder(targetDir);
+    qeb::os::SyncFolder(targetDir);
     return true;
 }

@@ -16,8 +16,9 @@ std::optional<std::vector<unsigned char>> readRecordFile(const char* dir, const 
 // succeeded and they are on the disk does it take the target's name. On
 // failure the temporary file goes, a line goes to standard error and the
 // answer is false. The saved file has the permission bits of the file it
-// replaces (a new file those the umask leaves); a file the user may not
-// write is not replaced. A symbolic link at dir + name (also a chain of them)
-// stays: the file it ends on is the one replaced, or made when the link
-// dangles.
+// replaces (a new file those the umask leaves), and its owner and group where
+// the process may give them; a file the user may not write is not replaced,
+// nor is anything but a regular file (a pipe, a device, a socket). A symbolic
+// link at dir + name (also a chain of them) stays: the file it ends on is the
+// one replaced, or made when the link dangles.
 bool saveRecordFile(const char* dir, const char* name, const void* bytes, size_t size);

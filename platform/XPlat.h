@@ -34,12 +34,23 @@ int64_t XPlatFileWrite(XPlatFile file, const void* buffer, int64_t count);
 // are written by the close); false for a null handle.
 bool XPlatFileClose(XPlatFile file);
 // Creates dir + name for writing, as XPlatFileOpen does, but only when nothing
-// of that name exists yet (no file, no link): a temporary file made this way
-// is the caller's own.
+// of that name exists yet (no file, no link), and readable and writable by
+// its owner alone whatever the umask: a temporary file made this way is the
+// caller's own, and no one else can open it before it gets its final mode.
 void XPlatFileCreateNew(const char* name, const char* dir, XPlatFile* file);
 // Gives the open file exactly these permission bits (07777), as chmod does:
-// the umask does not apply. False for a null handle or a refusal.
+// the umask does not apply. False, with errno set, for a refusal; false for
+// a null handle.
 bool XPlatFileSetMode(XPlatFile file, unsigned mode);
+// Gives the open file this owner and group, as chown does: only root may give
+// a file away, and others only to a group they belong to. Clears the setuid
+// and setgid bits, so a mode comes after it. False, with errno set, for a
+// refusal; false for a null handle.
+bool XPlatFileSetOwner(XPlatFile file, uint32_t owner, uint32_t group);
+// The permission bits a file that XPlatFileOpen creates gets: 0666 less the
+// process's umask. False when the umask cannot be read without changing it
+// (which would race with other threads making files).
+bool XPlatGetNewFileMode(unsigned* mode);
 // Writes out what the stream still holds and waits until the file's bytes
 // are on the disk. False for a null handle or when either step fails.
 bool XPlatFileSync(XPlatFile file);

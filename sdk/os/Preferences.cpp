@@ -1,5 +1,7 @@
 #include "Preferences.h"
 
+#include "FolderSync.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -133,17 +135,6 @@ bool MakeDirectories(const std::string& path)
     if (slash != std::string::npos && slash > 0 && !MakeDirectories(path.substr(0, slash)))
         return false;
     return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-// Makes a rename in the folder durable; a failure here loses nothing that
-// was there before, so it is not reported.
-void SyncDirectory(const std::string& path)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
 }
 
 // Serialises read-merge-write cycles of all processes on one domain. The lock
@@ -368,7 +359,7 @@ bool PreferenceDomain::Synchronize()
         unlink(temporary.c_str());
         return false;
     }
-    SyncDirectory(directory_);
+    SyncFolder(directory_);
     pending_.clear();
     return true;
 }

@@ -7,10 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +25,59 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// What the stand-ins for the system's fchmod and fchown below do: the save
+// reaches them through the platform layer. Idle, they only pass the call on.
+struct FileCallFake
+{
+    bool recording = false;
+    // The permission bits each file had when fchmod was asked to change them.
+    std::vector<mode_t> modesBefore;
+    // Answered with -1 and this errno in place of the call, when not 0.
+    int fchmodError = 0;
+    int fchownError = 0;
+};
+FileCallFake fileCalls;
+
+// Arms the fake for one scope.
+struct ScopedFileCallFake
+{
+    explicit ScopedFileCallFake(int fchmodError = 0, int fchownError = 0)
+    {
+        fileCalls = FileCallFake{true, {}, fchmodError, fchownError};
+    }
+    ~ScopedFileCallFake() { fileCalls = FileCallFake{}; }
+    ScopedFileCallFake(const ScopedFileCallFake&) = delete;
+    ScopedFileCallFake& operator=(const ScopedFileCallFake&) = delete;
+};
+
+} // namespace
+
+// These take the place of the C library's for every caller in this program.
+extern "C" int fchmod(int fd, mode_t mode) noexcept
+{
+    if (fileCalls.recording) {
+        struct stat info {};
+        if (fstat(fd, &info) == 0)
+            fileCalls.modesBefore.push_back(info.st_mode & 07777);
+    }
+    if (fileCalls.fchmodError != 0) {
+        errno = fileCalls.fchmodError;
+        return -1;
+    }
+    return static_cast<int>(syscall(SYS_fchmod, fd, mode));
+}
+
+extern "C" int fchown(int fd, uid_t owner, gid_t group) noexcept
+{
+    if (fileCalls.fchownError != 0) {
+        errno = fileCalls.fchownError;
+        return -1;
+    }
+    return static_cast<int>(syscall(SYS_fchown, fd, owner, group));
+}
 
 namespace {
 
@@ -48,33 +107,62 @@ protected:
         EXPECT_EQ(stat((dir + name).c_str(), &info), 0) << name;
         return info.st_mode & 07777;
     }
+    // What a save run as an ordinary user answered; nothing when it could
+    // not run to its end.
+    struct OrdinaryUserSave
+    {
+        std::optional<bool> saved;
+        // Why this process may not act as that user, where that is so: a
+        // limit of the machine the tests run on, not a fault of the save.
+        std::string unavailable;
+    };
     // Runs `save` as a user who may write only what the permission bits let
     // him: himself, or, when the tests run as root (who may write any file),
     // a child process as the user "nobody", to whom the folder and all in it
-    // are given first. What the save answered; nothing when the child could
-    // not become that user.
-    std::optional<bool> asOrdinaryUser(const std::function<bool()>& save)
+    // are given first. Root may be refused both (a container that maps no
+    // such user, or that took the capabilities away): the answer says so.
+    // Anything else that goes wrong fails the test.
+    OrdinaryUserSave asOrdinaryUser(const std::function<bool()>& save)
     {
         if (geteuid() != 0)
-            return save();
+            return {save(), {}};
         constexpr uid_t kNobody = 65534;
-        if (lchown(dir.c_str(), kNobody, kNobody) != 0)
-            return std::nullopt;
+        constexpr int kCannotBecomeNobody = 2;
+        std::vector<std::string> paths{dir};
         for (const auto& entry : fs::recursive_directory_iterator(dir))
-            if (lchown(entry.path().c_str(), kNobody, kNobody) != 0)
-                return std::nullopt;
+            paths.push_back(entry.path());
+        for (const std::string& path : paths) {
+            if (lchown(path.c_str(), kNobody, kNobody) == 0)
+                continue;
+            const int error = errno;
+            if (error == EPERM || error == EINVAL)
+                return {std::nullopt, std::string("root may not give files to user 65534 here: ") +
+                                          std::strerror(error)};
+            ADD_FAILURE() << "lchown " << path << ": " << std::strerror(error);
+            return {};
+        }
         const pid_t pid = fork();
-        if (pid < 0)
-            return std::nullopt;
+        if (pid < 0) {
+            ADD_FAILURE() << "fork: " << std::strerror(errno);
+            return {};
+        }
         if (pid == 0) {
             if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
-                _exit(2);
+                _exit(kCannotBecomeNobody);
             _exit(save() ? 1 : 0);
         }
         int status = 0;
-        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
-            return std::nullopt;
-        return WEXITSTATUS(status) == 1;
+        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+            ADD_FAILURE() << "the save as user 65534 did not end normally (status " << status << ")";
+            return {};
+        }
+        if (WEXITSTATUS(status) == kCannotBecomeNobody)
+            return {std::nullopt, "this process may not become user 65534"};
+        if (WEXITSTATUS(status) > 1) {
+            ADD_FAILURE() << "the save as user 65534 exited with " << WEXITSTATUS(status);
+            return {};
+        }
+        return {WEXITSTATUS(status) == 1, {}};
     }
 
     qeb::os::testing::TemporaryFolder folder;
@@ -291,12 +379,204 @@ TEST_F(RecordFilesTest, AReadOnlyFileIsNotReplaced)
     ASSERT_EQ(chmod((dir + "ro.qeb").c_str(), 0444), 0);
     const std::string bytes = pattern(141);
     qeb::os::StandardErrorCapture capture;
-    const std::optional<bool> saved =
+    const OrdinaryUserSave run =
         asOrdinaryUser([&] { return saveRecordFile(dir.c_str(), "ro.qeb", bytes.data(), bytes.size()); });
-    ASSERT_TRUE(saved.has_value()) << "could not run the save as an ordinary user";
-    EXPECT_FALSE(*saved);
+    if (!run.unavailable.empty())
+        GTEST_SKIP() << run.unavailable;
+    ASSERT_TRUE(run.saved.has_value()) << "the save as an ordinary user did not run to its end";
+    EXPECT_FALSE(*run.saved);
     EXPECT_EQ(read("ro.qeb"), old);
     EXPECT_EQ(modeOf("ro.qeb"), 0444);
     EXPECT_EQ(names(), std::vector<std::string>{"ro.qeb"});
     EXPECT_EQ(capture.Text(), "Qeb Glowmere2: could not save \"" + dir + "ro.qeb\": Permission denied\n");
+}
+
+namespace {
+
+// A unix socket's file at path, left behind by a socket bound there.
+bool makeSocket(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return bound;
+}
+
+// The kind of file at path (no link followed) and, for a device, which one.
+std::pair<mode_t, dev_t> kindOf(const std::string& path)
+{
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0)
+        return {0, 0};
+    return {info.st_mode & S_IFMT, info.st_rdev};
+}
+
+} // namespace
+
+// None of these may become a plain file: reading the saved preset back from
+// a pipe would hang, and a device replaced by root stays replaced.
+TEST_F(RecordFilesTest, OnlyARegularFileIsReplaced)
+{
+    const std::string bytes = pattern(141);
+    const auto refused = [&](const std::string& name) {
+        qeb::os::StandardErrorCapture capture;
+        const bool saved = saveRecordFile(dir.c_str(), name.c_str(), bytes.data(), bytes.size());
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(capture.Text(),
+                  "Qeb Glowmere2: could not save \"" + dir + name + "\": not a regular file\n");
+    };
+    const struct
+    {
+        const char* what;
+        const char* node; // the file that must stay as it is
+        std::function<bool(const std::string&)> make;
+        const char* saveOnto; // the node itself, or a chain of links to it
+    } cases[] = {
+        {"named pipe", "pipe.qeb", [](const std::string& path) { return mkfifo(path.c_str(), 0666) == 0; },
+         "pipe.qeb"},
+        {"device node", "null.qeb",
+         [](const std::string& path) { return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+         "null.qeb"},
+        {"socket", "socket.qeb", makeSocket, "socket.qeb"},
+        {"chain of links to a pipe", "end.fifo",
+         [&](const std::string& path) {
+             return mkfifo(path.c_str(), 0666) == 0 && symlink("end.fifo", (dir + "mid.qeb").c_str()) == 0 &&
+                    symlink("mid.qeb", (dir + "chain.qeb").c_str()) == 0;
+         },
+         "chain.qeb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string node = dir + c.node;
+        if (!c.make(node)) {
+            // Only a device node needs privileges (root, with leave to make
+            // devices); the link to /dev/null below stands in for it then.
+            ASSERT_EQ(kindOf(node).first, 0u) << std::strerror(errno);
+            ASSERT_EQ(std::string(c.node), "null.qeb") << std::strerror(errno);
+            continue;
+        }
+        const auto kind = kindOf(node);
+        const std::vector<std::string> before = names();
+        refused(c.saveOnto);
+        EXPECT_EQ(kindOf(node), kind);
+        EXPECT_EQ(names(), before) << "no temporary file stays, every link stays";
+    }
+
+    // The system's own /dev/null through a link, but only once the nodes of
+    // this test's own have shown that a save leaves such a file alone: run as
+    // root, a save that replaced it would break the machine.
+    ASSERT_FALSE(HasFailure()) << "not tried on /dev/null";
+    const auto devNull = kindOf("/dev/null");
+    if (devNull != std::pair<mode_t, dev_t>{S_IFCHR, makedev(1, 3)})
+        GTEST_SKIP() << "/dev/null is no null device here";
+    fs::create_symlink("/dev/null", dir + "to-null.qeb");
+    refused("to-null.qeb");
+    EXPECT_EQ(kindOf("/dev/null"), devNull);
+    EXPECT_EQ(fs::read_symlink(dir + "to-null.qeb"), "/dev/null");
+}
+
+// Root saving onto another user's private file must not take it from him.
+TEST_F(RecordFilesTest, RootSaveKeepsTheOwnerAndGroupOfTheFileItReplaces)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may give a file to another user";
+    const std::string bytes = pattern(141);
+    const struct
+    {
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+    } cases[] = {
+        {65534, 65534, 0600},
+        {0, 65534, 0640},
+        // Changing the owner clears these bits: they are given after it.
+        {65534, 0, 06755},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.owner << ":" << c.group << " " << std::oct << c.mode);
+        write("theirs.qeb", pattern(20, 'A'));
+        const std::string path = dir + "theirs.qeb";
+        if (chown(path.c_str(), c.owner, c.group) != 0)
+            GTEST_SKIP() << "root may not give files to user 65534 here: " << std::strerror(errno);
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        EXPECT_TRUE(saveRecordFile(dir.c_str(), "theirs.qeb", bytes.data(), bytes.size()));
+        EXPECT_EQ(read("theirs.qeb"), bytes);
+        struct stat info {};
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, c.owner);
+        EXPECT_EQ(info.st_gid, c.group);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+    }
+}
+
+// Whatever the umask and the final bits, no one but its owner can open the
+// temporary file before it gets them.
+TEST_F(RecordFilesTest, TheTemporaryFileIsItsOwnersAloneUntilItGetsItsMode)
+{
+    const mode_t savedMask = umask(0);
+    write("open.qeb", pattern(20, 'A'));
+    ASSERT_EQ(chmod((dir + "open.qeb").c_str(), 0666), 0);
+    const std::string bytes = pattern(141);
+    for (const char* name : {"open.qeb", "new.qeb"}) {
+        SCOPED_TRACE(name);
+        std::vector<mode_t> modesBefore;
+        {
+            ScopedFileCallFake fake;
+            EXPECT_TRUE(saveRecordFile(dir.c_str(), name, bytes.data(), bytes.size()));
+            modesBefore = fileCalls.modesBefore;
+        }
+        EXPECT_EQ(modesBefore, std::vector<mode_t>{0600}) << "the bits before the final ones";
+        EXPECT_EQ(modeOf(name), 0666u);
+        EXPECT_EQ(read(name), bytes);
+    }
+    umask(savedMask);
+}
+
+// A file system that keeps no permission bits or owners (vfat, some network
+// shares) refuses to set them: the bytes are saved all the same. Any other
+// failure to set the bits is one of the file, and the save fails.
+TEST_F(RecordFilesTest, AFileSystemWithoutModesOrOwnersStillTakesTheBytes)
+{
+    const std::string old = pattern(20, 'A');
+    const std::string bytes = pattern(141);
+    const struct
+    {
+        const char* what;
+        int fchmodError;
+        int fchownError;
+        bool saved;
+    } cases[] = {
+        {"bits refused", EPERM, 0, true},
+        // EOPNOTSUPP is the same number on Linux.
+        {"bits not supported", ENOTSUP, 0, true},
+        {"owner refused", 0, EPERM, true},
+        {"owner not supported", 0, ENOTSUP, true},
+        {"the disk fails", EIO, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("p.qeb", old);
+        ASSERT_EQ(chmod((dir + "p.qeb").c_str(), 0640), 0);
+        bool saved = false;
+        std::string message;
+        {
+            qeb::os::StandardErrorCapture capture;
+            ScopedFileCallFake fake(c.fchmodError, c.fchownError);
+            saved = saveRecordFile(dir.c_str(), "p.qeb", bytes.data(), bytes.size());
+            message = capture.Text();
+        }
+        EXPECT_EQ(saved, c.saved);
+        EXPECT_EQ(read("p.qeb"), c.saved ? bytes : old);
+        EXPECT_EQ(names(), std::vector<std::string>{"p.qeb"});
+        EXPECT_EQ(message, c.saved ? std::string()
+                                   : "Qeb Glowmere2: could not save \"" + dir + "p.qeb\": " +
+                                         std::strerror(c.fchmodError) + "\n");
+    }
 }

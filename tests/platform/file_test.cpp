@@ -236,6 +236,60 @@ TEST_F(XPlatFileTest, CreateNewRefusesAnyExistingName)
     EXPECT_FALSE(fs::exists(dir + "target"));
 }
 
+// Not even for a moment open to others: whatever the umask, the file is
+// made readable and writable by its owner alone.
+TEST_F(XPlatFileTest, CreateNewMakesAFileForItsOwnerAlone)
+{
+    for (const mode_t mask : {0, 022, 077}) {
+        SCOPED_TRACE(mask);
+        const mode_t savedMask = umask(mask);
+        const std::string name = "own-" + std::to_string(mask) + ".tmp";
+        XPlatFile file = nullptr;
+        XPlatFileCreateNew(name.c_str(), dir.c_str(), &file);
+        umask(savedMask);
+        ASSERT_NE(file, nullptr);
+        struct stat info {};
+        ASSERT_EQ(stat((dir + name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+        EXPECT_EQ(XPlatFileWrite(file, "x", 1), 1);
+        EXPECT_TRUE(XPlatFileClose(file));
+        EXPECT_EQ(readFile(name), "x");
+    }
+}
+
+TEST_F(XPlatFileTest, NewFileModeIsWhatTheUmaskLeavesAndTheUmaskStays)
+{
+    for (const mode_t mask : {0, 022, 077, 002, 0277}) {
+        SCOPED_TRACE(mask);
+        const mode_t savedMask = umask(mask);
+        unsigned mode = 0;
+        const bool read = XPlatGetNewFileMode(&mode);
+        EXPECT_EQ(umask(savedMask), mask);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(mode, 0666u & ~mask);
+    }
+    EXPECT_FALSE(XPlatGetNewFileMode(nullptr));
+}
+
+// Only root may give a file to another user (and only where that user
+// exists for the system); anyone else is refused, and the file stays his.
+TEST_F(XPlatFileTest, SetOwnerGivesTheFileAwayWhereTheProcessMay)
+{
+    constexpr uint32_t kNobody = 65534;
+    writeFile("probe.tmp", "");
+    const bool mayGiveAway = chown((dir + "probe.tmp").c_str(), kNobody, kNobody) == 0;
+    XPlatFile file = nullptr;
+    XPlatFileCreateNew("owned.tmp", dir.c_str(), &file);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(XPlatFileSetOwner(file, kNobody, kNobody), mayGiveAway);
+    EXPECT_TRUE(XPlatFileClose(file));
+    struct stat info {};
+    ASSERT_EQ(stat((dir + "owned.tmp").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, mayGiveAway ? kNobody : geteuid());
+    EXPECT_EQ(info.st_gid, mayGiveAway ? kNobody : getegid());
+    EXPECT_FALSE(XPlatFileSetOwner(nullptr, kNobody, kNobody));
+}
+
 TEST_F(XPlatFileTest, SetModeGivesExactlyTheBitsWhateverTheUmask)
 {
     const mode_t savedMask = umask(022);
