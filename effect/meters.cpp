@@ -101,40 +101,32 @@ double MeterBallistics::endChannel(Channel& c, double& vu, double peak, double c
     return p;
 }
 
-// The maxima rise to the block's highest values; a sample-by-sample update would
-// end the block with the same maxima and counts.
-void MeterBallistics::rise(std::int32_t& count, std::atomic<double>& max, double value)
+// A maximum rises to the block's highest value (a sample-by-sample update would
+// end the block with the same maximum and count). Two seconds after it last
+// rose it starts afresh from the block's own value, not from 0: under a steady
+// signal the read-out goes from the old maximum straight to the present level,
+// and it reads 0 only when the block's own level is 0. The editor's thread may
+// read the maximum at any moment, so it is stored once, already finite.
+void MeterBallistics::updateMaximum(std::int32_t& count, std::atomic<double>& max, double blockValue,
+                                    std::int32_t frames, double twoSeconds)
 {
-    if (value > max.load(kRelaxed)) {
-        max.store(value, kRelaxed);
+    double value = max.load(kRelaxed);
+    if (blockValue > value) {
+        value = blockValue;
         count = 0;
     }
-}
-
-// Two seconds after a maximum last rose it starts afresh from the block's own
-// value, not from 0: under a steady signal the read-out goes from the old
-// maximum straight to the present level, and it reads 0 only when the block's
-// own level is 0.
-void MeterBallistics::age(std::int32_t& count, std::atomic<double>& max, double blockValue, std::int32_t frames,
-                          double twoSeconds)
-{
     count += frames;
     if (count >= twoSeconds) {
         count = 0;
-        max.store(blockValue, kRelaxed);
+        value = blockValue;
     }
-    if (!std::isfinite(max.load(kRelaxed)))
-        max.store(0.0, kRelaxed);
+    max.store(zeroIfNotFinite(value), kRelaxed);
 }
 
 void MeterBallistics::endBlock(double sampleRate, std::int32_t frames)
 {
     if (frames < 0)
         frames = 0;
-    rise(left.peakMax2sCount, history.peakMax2sLeft, block.peakL);
-    rise(left.vuMax2sCount, history.vuMax2sLeft, block.vuHighL);
-    rise(right.peakMax2sCount, history.peakMax2sRight, block.peakR);
-    rise(right.vuMax2sCount, history.vuMax2sRight, block.vuHighR);
     const double pL = endChannel(left, block.vuL, block.peakL, cPPM, sampleRate, frames);
     const double pR = endChannel(right, block.vuR, block.peakR, cPPM, sampleRate, frames);
 
@@ -149,10 +141,10 @@ void MeterBallistics::endBlock(double sampleRate, std::int32_t frames)
     history.readIndex.store((history.readIndex.load(kRelaxed) + 1) & kMeterHistoryMask, kRelaxed);
 
     const double twoSeconds = 2.0 * sampleRate;
-    age(left.peakMax2sCount, history.peakMax2sLeft, block.peakL, frames, twoSeconds);
-    age(left.vuMax2sCount, history.vuMax2sLeft, block.vuHighL, frames, twoSeconds);
-    age(right.peakMax2sCount, history.peakMax2sRight, block.peakR, frames, twoSeconds);
-    age(right.vuMax2sCount, history.vuMax2sRight, block.vuHighR, frames, twoSeconds);
+    updateMaximum(left.peakMax2sCount, history.peakMax2sLeft, block.peakL, frames, twoSeconds);
+    updateMaximum(left.vuMax2sCount, history.vuMax2sLeft, block.vuHighL, frames, twoSeconds);
+    updateMaximum(right.peakMax2sCount, history.peakMax2sRight, block.peakR, frames, twoSeconds);
+    updateMaximum(right.vuMax2sCount, history.vuMax2sRight, block.vuHighR, frames, twoSeconds);
 }
 
 void MeterBallistics::reset()

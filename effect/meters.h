@@ -118,9 +118,9 @@ public:
 
     void update(double xL, double xR) { block.update(xL, xR); }
 
-    // Takes the two-second maxima from the block's values, updates the PPM,
-    // writes one entry of each ring, moves both indices and ages the maxima:
-    // one that has not risen for two seconds becomes the block's own value.
+    // Updates the PPM, writes one entry of each ring, moves both indices and
+    // updates the two-second maxima: each rises to the block's value, and one
+    // that has not risen for two seconds becomes the block's own value.
     // Runs for every block, empty ones included.
     void endBlock(double sampleRate, std::int32_t frames);
 
@@ -155,9 +155,8 @@ private:
 
     // Block end of one channel up to its ring entries; returns the limited peak.
     double endChannel(Channel& c, double& vu, double peak, double cPPMBlock, double sampleRate, std::int32_t frames);
-    static void rise(std::int32_t& count, std::atomic<double>& max, double value);
-    static void age(std::int32_t& count, std::atomic<double>& max, double blockValue, std::int32_t frames,
-                    double twoSeconds);
+    static void updateMaximum(std::int32_t& count, std::atomic<double>& max, double blockValue, std::int32_t frames,
+                              double twoSeconds);
 
     MeterSettings settings;
     Channel left;

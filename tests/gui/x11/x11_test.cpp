@@ -1,3 +1,4 @@
+#include "../../support/DisplayRun.h"
 #include "editor_support.h"
 #include "test_support.h"
 
@@ -66,10 +67,8 @@ protected:
         if (xcb_connection_has_error(connection)) {
             xcb_disconnect(connection);
             connection = nullptr;
-            // When ctest runs these with no display, it says what is missing.
-            const char* why = std::getenv("QEB_NO_X_DISPLAY");
-            GTEST_SKIP() << "no X display" << (why ? std::string(": ") + why : std::string());
         }
+        QEB_NEED_X_DISPLAY(connection);
         screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
         parent = xcb_generate_id(connection);
         const uint32_t black = screen->black_pixel;

@@ -2,6 +2,8 @@
 // away under it: the host notices the broken connection, closes the editor,
 // stops the audio, closes the effect and exits with code 4, and the plug-in's
 // own editor connection neither hangs nor crashes on the way out.
+#include "../../support/DisplayRun.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -169,7 +171,7 @@ protected:
     {
         const std::optional<std::string> xvfb = FindProgram("Xvfb");
         if (!xvfb)
-            GTEST_SKIP() << "Xvfb is not installed: cannot end a display under vst-host";
+            QEB_EXCUSED_SKIP() << "Xvfb is not installed: cannot end a display under vst-host";
         ASSERT_TRUE(server.Start(*xvfb)) << "Xvfb did not start";
         char pattern[] = "/tmp/qeb-display-loss-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);

@@ -1,6 +1,7 @@
 // Our plug-in's editor as a host and a user meet it: loaded from the built
 // file, opened in a window of the host's, driven with the pointer through
 // XTest and watched through the host callback and the window's pixels.
+#include "../../support/DisplayRun.h"
 #include "EditorWindow.h"
 #include "TestTone.h"
 #include "x11_support.h"
@@ -183,13 +184,12 @@ protected:
     bool skipped = false;
 };
 
-#define SHOW_OR_SKIP()                          \
-    do {                                        \
-        if (!Show()) {                          \
-            if (skipped)                        \
-                GTEST_SKIP() << "no X display"; \
-            return;                             \
-        }                                       \
+#define SHOW_OR_SKIP()                    \
+    do {                                  \
+        if (!Show()) {                    \
+            QEB_NEED_X_DISPLAY(!skipped); \
+            return;                       \
+        }                                 \
     } while (0)
 
 TEST_F(Glowmere2EditorX11Test, TheEditorOpensInItsParentAtTheBackgroundsSize)
@@ -429,7 +429,7 @@ TEST_F(Glowmere2EditorX11Test, TheDefaultEditorLooksLikeItsReference)
     if (const char* update = std::getenv("QEB_UPDATE_REFERENCE"); update && std::string(update) == "1") {
         std::filesystem::create_directories(QEB_REFERENCE_DIR);
         ASSERT_TRUE(shot.writePng(reference, &error)) << error;
-        GTEST_SKIP() << "wrote the reference " << reference;
+        QEB_EXCUSED_SKIP() << "wrote the reference " << reference;
     }
     const RgbImage expected = RgbImage::readPng(reference, &error);
     ASSERT_FALSE(expected.empty()) << error << "\nrun the test with QEB_UPDATE_REFERENCE=1 to write it from "

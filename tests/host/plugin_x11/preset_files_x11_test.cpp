@@ -2,6 +2,7 @@
 // loaded into a fresh instance: the buttons drive the same dialog program a
 // user's desktop offers, here a stand-in `zenity` first on PATH (the module
 // carries its own file chooser, so nothing else can answer for it).
+#include "../../support/DisplayRun.h"
 #include "EditorWindow.h"
 #include "TestTone.h"
 #include "x11_support.h"
@@ -74,13 +75,15 @@ protected:
     }
 
     // Opens the editor, clicks at an editor point and closes the editor
-    // again; false without a display.
+    // again; false when it could not (noDisplay says whether for want of a
+    // display).
     bool ClickInEditor(VstHost& host, int x, int y)
     {
         std::string error;
         EditorWindow::Failure why = EditorWindow::Failure::None;
         auto window = EditorWindow::open(host, "Qeb Glowmere2", &error, &why);
-        if (why == EditorWindow::Failure::NoDisplay)
+        noDisplay = why == EditorWindow::Failure::NoDisplay;
+        if (noDisplay)
             return false;
         EXPECT_NE(window, nullptr) << error;
         if (!window)
@@ -119,6 +122,7 @@ protected:
 
     std::string folder;
     std::string savedPath;
+    bool noDisplay = false;
 };
 
 } // namespace
@@ -134,8 +138,10 @@ TEST_F(PresetFilesX11Test, APresetSavedInTheEditorSoundsTheSameInAFreshInstance)
         host.setParameter(2, 0.83f);
         host.setParameter(5, 0.4f);
         host.setParameter(9, 0.3f);
-        if (!ClickInEditor(host, kSavePresetX, kBarY))
-            GTEST_SKIP() << "no X display";
+        if (!ClickInEditor(host, kSavePresetX, kBarY)) {
+            QEB_NEED_X_DISPLAY(!noDisplay);
+            return;
+        }
         saved = Render(host);
         host.close();
     }

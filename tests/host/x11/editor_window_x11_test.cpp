@@ -2,6 +2,7 @@
 // plug-in's X11 editor: the window takes the editor's rectangle, the editor
 // gets the window's id and draws in it, a screenshot shows what it drew,
 // and closing leaves no window and no X error behind.
+#include "../../support/DisplayRun.h"
 #include "EditorWindow.h"
 #include "MockVst.h"
 #include "TestTone.h"
@@ -56,8 +57,7 @@ protected:
         std::string error;
         EditorWindow::Failure why = EditorWindow::Failure::None;
         window = EditorWindow::open(host, "mock", &error, &why);
-        if (why == EditorWindow::Failure::NoDisplay)
-            GTEST_SKIP() << "no X display";
+        QEB_NEED_X_DISPLAY(why != EditorWindow::Failure::NoDisplay);
         ASSERT_NE(window, nullptr) << error;
         window->turn();
         window->sync();

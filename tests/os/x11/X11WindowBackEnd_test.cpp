@@ -1,6 +1,7 @@
 // The window model on a real X display: windows appear where the model puts
 // them, in its stacking order, and what happens on screen comes back as
 // window events. No request of the back end may fail.
+#include "../../support/DisplayRun.h"
 #include "ScreenShot.h"
 #include "X11WindowBackEnd.h"
 
@@ -23,8 +24,7 @@ protected:
     void SetUp() override
     {
         auto backEnd = X11WindowBackEnd::Connect();
-        if (!backEnd || !shot.IsOpen())
-            GTEST_SKIP() << "no X display";
+        QEB_NEED_X_DISPLAY(backEnd && shot.IsOpen());
         screen = backEnd.get();
         system = std::make_unique<WindowSystem>(std::move(backEnd));
     }

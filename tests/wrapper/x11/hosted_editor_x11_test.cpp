@@ -1,6 +1,7 @@
 // A build's bundle in the host stand-in on a real (virtual) X display: the
 // hosted plug-in's editor window appears beside the host window, hides and
 // shows with it, and a Linux editor draws into the X window it is handed.
+#include "../../support/DisplayRun.h"
 #include "EditorSession.h"
 #include "MockVst.h"
 #include "ScreenShot.h"
@@ -68,8 +69,7 @@ class HostedEditorX11Test : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!shot.IsOpen())
-            GTEST_SKIP() << "no X display";
+        QEB_NEED_X_DISPLAY(shot.IsOpen());
     }
 
     // Opens the bundle, instantiates the stereo real-time type and shows its
