@@ -88,6 +88,7 @@ bool AEffGUIEditor::deliverKey(VstKeyCode& keyCode, bool down)
     current->forget();
     return used == 1;
 }
+
 bool AEffGUIEditor::onWheel(float) { return false; }
 
 bool AEffGUIEditor::setKnobMode(VstInt32 mode)
