@@ -47,6 +47,10 @@ float CAnimKnob3::linearPixelRange(const CButtonState& buttons) const
 
 CMouseEventResult CAnimKnob3::onMouseDown(CPoint& where, const CButtonState& buttons)
 {
+    // Alt swaps the mode the host chose for all knobs. Read before the host
+    // hears of the edit: a host that closes the window there takes the frame
+    // away, and the press must still mean what it meant.
+    const bool frameLinear = getFrame() && getFrame()->getKnobMode() == kLinearMode;
     beginEdit();
     if (checkDefaultValue(buttons)) {
         endEdit();
@@ -60,8 +64,6 @@ CMouseEventResult CAnimKnob3::onMouseDown(CPoint& where, const CButtonState& but
     coef = (vmax - vmin) / pixelRange;
     oldButtons = buttons;
 
-    // Alt swaps the mode the host chose for all knobs.
-    const bool frameLinear = getFrame() && getFrame()->getKnobMode() == kLinearMode;
     if ((buttons & kLButton) && frameLinear != ((buttons & kAlt) != 0)) {
         pixelRange = linearPixelRange(buttons);
         lastPoint = where;

@@ -99,6 +99,8 @@ VstIntPtr VstHost::answer(VstInt32 opcode, VstInt32 index, VstIntPtr value, floa
         std::lock_guard guard(callLock);
         hostCalls.push_back({opcode, index, value, opt});
     }
+    if (hostReaction)
+        hostReaction({opcode, index, value, opt});
     switch (opcode) {
     case audioMasterVersion:
         return hostAnswers.version;

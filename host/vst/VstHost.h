@@ -5,6 +5,7 @@
 
 #include "vst2_abi.h"
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -52,6 +53,12 @@ public:
     std::vector<Call> calls() const;
     int countCalls(VstInt32 opcode) const;
     void clearCalls();
+
+    // What the host does on each request after noting it and before
+    // answering, on the thread of the request: a host that calls back into
+    // the plug-in from there (closing its editor, say). Null does nothing.
+    using Reaction = std::function<void(const Call& call)>;
+    void setReaction(Reaction reaction) { hostReaction = std::move(reaction); }
 
     // --- opcodes ---------------------------------------------------------------
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
@@ -110,6 +117,7 @@ private:
     Answers hostAnswers;
     mutable std::mutex callLock;
     std::vector<Call> hostCalls;
+    Reaction hostReaction;
     void* library = nullptr;
     AEffect* aeffect = nullptr;
     std::string entry;

@@ -73,8 +73,22 @@ void AEffGUIEditor::idle()
 
 void AEffGUIEditor::doIdleStuff() { idle(); }
 
-bool AEffGUIEditor::onKeyDown(VstKeyCode& keyCode) { return frame && frame->onKeyDown(keyCode) == 1; }
-bool AEffGUIEditor::onKeyUp(VstKeyCode& keyCode) { return frame && frame->onKeyUp(keyCode) == 1; }
+bool AEffGUIEditor::onKeyDown(VstKeyCode& keyCode) { return deliverKey(keyCode, true); }
+bool AEffGUIEditor::onKeyUp(VstKeyCode& keyCode) { return deliverKey(keyCode, false); }
+
+bool AEffGUIEditor::deliverKey(VstKeyCode& keyCode, bool down)
+{
+    // The host may close the editor from inside a call the key leads to:
+    // the frame stays until the key has been handled.
+    VSTGUI::CFrame* current = frame;
+    if (!current)
+        return false;
+    current->remember();
+    const int32_t used = down ? current->onKeyDown(keyCode) : current->onKeyUp(keyCode);
+    current->forget();
+    return used == 1;
+}
+
 bool AEffGUIEditor::onWheel(float) { return false; }
 
 bool AEffGUIEditor::setKnobMode(VstInt32 mode)

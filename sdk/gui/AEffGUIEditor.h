@@ -53,6 +53,8 @@ protected:
     ERect rect{};
 
 private:
+    bool deliverKey(VstKeyCode& keyCode, bool down);
+
     static int32_t knobMode;
     bool inIdle = false;
     std::thread::id openThread;

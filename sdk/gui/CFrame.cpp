@@ -41,6 +41,7 @@ CFrame::~CFrame()
 {
     removeAll(true);
     platform.reset();
+    closedPlatform.reset();
     cairo_surface_destroy(backBuffer);
 }
 
@@ -49,7 +50,9 @@ void CFrame::close()
     modalView = nullptr;
     setFocusView(nullptr);
     removeAll(true);
-    platform.reset();
+    if (platform)
+        platform->close();
+    closedPlatform = std::move(platform);
     forget();
 }
 

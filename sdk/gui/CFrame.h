@@ -23,8 +23,10 @@ public:
     CFrame(const CRect& size, void* systemWindow, VSTGUIEditorInterface* editor);
     ~CFrame() override;
 
-    // Removes and releases every view, lets go of the window and releases the
-    // frame's own reference (the one its creator holds).
+    // Removes and releases every view, takes the window away and releases the
+    // frame's own reference (the one its creator holds). A close from inside
+    // the frame's event dispatch leaves the frame to that dispatch's
+    // reference, which releases it once it has returned.
     virtual void close();
 
     // Invalidates what became dirty since the last call.
@@ -90,6 +92,9 @@ private:
     VSTGUIEditorInterface* editor;
     void* systemWindow;
     std::unique_ptr<IPlatformFrame> platform;
+    // The closed window system part: its event loop may be what led to the
+    // close, so it goes with the frame.
+    std::unique_ptr<IPlatformFrame> closedPlatform;
     cairo_surface_t* backBuffer = nullptr;
     std::vector<CRect> damage;
     CView* modalView = nullptr;

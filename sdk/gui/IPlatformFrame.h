@@ -35,6 +35,10 @@ public:
     virtual void processEvents() {}
     // Shows the part of the frame's back buffer that was just painted.
     virtual void present(const CRect& area) { (void)area; }
+    // Takes the window away at once and delivers no more events. The object
+    // itself stays until its frame goes: the close may come from a handler
+    // that this object's own event loop called, which still has to return.
+    virtual void close() {}
 };
 
 // No window: the frame paints only its back buffer. Menus are answered by a

@@ -236,16 +236,26 @@ bool X11PlatformFrame::open(xcb_window_t parent)
     return true;
 }
 
-X11PlatformFrame::~X11PlatformFrame()
+X11PlatformFrame::~X11PlatformFrame() { close(); }
+
+void X11PlatformFrame::close()
 {
+    if (!connection)
+        return;
     finishSurface(surface);
+    surface = nullptr;
     if (keySymbols)
         xcb_key_symbols_free(keySymbols);
+    keySymbols = nullptr;
     if (window)
         xcb_destroy_window(connection, window);
+    window = 0;
+    screen = nullptr;
+    visual = nullptr;
     if (!xcb_connection_has_error(connection)) {
         // Let the server finish with our window before we hang up, so any
-        // error it reports is seen and counted.
+        // error it reports is seen and counted, and the window is gone for
+        // everyone once this returns (the host may destroy its own next).
         std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
             if (event->response_type == 0)
@@ -254,21 +264,33 @@ X11PlatformFrame::~X11PlatformFrame()
         }
     }
     xcb_disconnect(connection);
+    connection = nullptr;
 }
 
 void X11PlatformFrame::sync()
 {
+    if (!connection)
+        return;
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     processEvents();
 }
 
 void X11PlatformFrame::processEvents()
 {
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+    // A handler may close the frame (a host that closes the editor from
+    // inside a call the editor makes): the frame, which owns this object,
+    // stays until the loop is out, and the rest of the queue goes unread.
+    CFrame* owner = frame;
+    owner->remember();
+    while (connection) {
+        xcb_generic_event_t* event = xcb_poll_for_event(connection);
+        if (!event)
+            break;
         handle(event);
         std::free(event);
     }
     presentPending();
+    owner->forget(); // may delete the frame, and this object with it
 }
 
 void X11PlatformFrame::handle(xcb_generic_event_t* event)
@@ -305,7 +327,7 @@ void X11PlatformFrame::handle(xcb_generic_event_t* event)
         lastPressY = e->event_y;
         frame->onMouseDown(where, buttons);
         // Keys reach a child window only when it has the input focus.
-        if (frame->getFocusView())
+        if (connection && frame->getFocusView())
             xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, window, e->time);
         break;
     }

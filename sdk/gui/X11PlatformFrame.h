@@ -25,8 +25,12 @@ public:
     ~X11PlatformFrame() override;
 
     int32_t popupMenu(const PopupMenuRequest& request) override;
+    // Holds a reference to the frame while it delivers, and stops after the
+    // event during which the frame was closed.
     void processEvents() override;
     void present(const CRect& area) override;
+    // Destroys the window and hangs up; every later call does nothing.
+    void close() override;
 
     // Waits until the server has handled everything sent so far, then
     // delivers what it sent back.

@@ -29,6 +29,14 @@ constexpr xcb_keysym_t kReturn = 0xff0d, kControlL = 0xffe3, kAltL = 0xffe9;
 
 void roundTrip(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
 
+size_t childCount(xcb_connection_t* c, xcb_window_t window)
+{
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    const size_t count = tree ? static_cast<size_t>(xcb_query_tree_children_length(tree)) : 0;
+    std::free(tree);
+    return count;
+}
+
 // Records the buttons of every press and each hover and wheel event.
 class ProbeView : public CView
 {
@@ -441,6 +449,65 @@ TEST_F(X11Test, OpenAndCloseManyTimes)
         again->close();
     }
     roundTrip(connection);
+}
+
+// What a host that closes the editor from inside a call does to the frame:
+// the press that led to the call closes the frame from its handler.
+class ClosingView : public CView
+{
+public:
+    explicit ClosingView(const CRect& size, std::function<void()> onPress) : CView(size), onPress(std::move(onPress)) {}
+    CMouseEventResult onMouseDown(CPoint&, const CButtonState&) override
+    {
+        ++presses;
+        onPress();
+        return kMouseEventHandled;
+    }
+    CMouseEventResult onMouseMoved(CPoint&, const CButtonState&) override
+    {
+        ++later;
+        return kMouseEventHandled;
+    }
+    CMouseEventResult onMouseUp(CPoint&, const CButtonState&) override
+    {
+        ++later;
+        return kMouseEventHandled;
+    }
+    std::function<void()> onPress;
+    int presses = 0;
+    int later = 0;
+};
+
+TEST_F(X11Test, AFrameClosedByAPressIsGoneAtOnceAndTheRestOfTheQueueReachesNothing)
+{
+    size_t childrenAfterClose = 99;
+    CFrame* closing = frame;
+    auto* view = new ClosingView(CRect(10, 10, 100, 60), [&] {
+        closing->close();
+        childrenAfterClose = childCount(connection, parent);
+    });
+    view->remember(); // the test reads it after the frame has gone
+    frame->addView(view);
+    moveTo(20, 20);
+    pump();
+    view->later = 0;
+    // Press, drag and release wait together, so that one pass delivers them.
+    fake(XCB_BUTTON_PRESS, 1);
+    moveTo(30, 30);
+    moveTo(40, 40);
+    fake(XCB_BUTTON_RELEASE, 1);
+    xcb_flush(connection);
+    roundTrip(connection);
+    // The frame is the handler's to close, and goes when the pass is over.
+    X11PlatformFrame* delivering = platform;
+    frame = nullptr;
+    platform = nullptr;
+    delivering->processEvents();
+    EXPECT_EQ(view->presses, 1);
+    EXPECT_EQ(view->later, 0);
+    EXPECT_EQ(childrenAfterClose, 0u);
+    EXPECT_FALSE(view->isAttached());
+    view->forget();
 }
 
 // --- an editor opened by a host through the dispatcher ------------------------

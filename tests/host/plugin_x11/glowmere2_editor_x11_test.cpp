@@ -13,7 +13,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <ostream>
+#include <vector>
 
 namespace {
 
@@ -417,6 +420,155 @@ TEST_F(Glowmere2EditorX11Test, TenOpenCloseCyclesLeaveNoWindowAndNoXError)
         window.reset();
     }
 }
+
+// --- a host that closes the editor from inside a call the editor makes -----------
+
+// A press on the knob dragged upwards, or a click on the rocker's right half.
+enum class Gesture { kKnobDrag, kRockerStep };
+
+struct CloseCase
+{
+    const char* name;
+    // The host closes the editor when the plug-in first makes this call.
+    VstInt32 opcode;
+    Gesture gesture;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
+
+const CloseCase kCloseCases[] = {
+    {"AutomateOfAKnobDrag", audioMasterAutomate, Gesture::kKnobDrag},
+    {"BeginEditOfAKnobPress", audioMasterBeginEdit, Gesture::kKnobDrag},
+    {"AutomateOfARockerStep", audioMasterAutomate, Gesture::kRockerStep},
+    {"UpdateDisplayOfARockerStep", audioMasterUpdateDisplay, Gesture::kRockerStep},
+};
+
+class HostClosesEditorX11Test : public Glowmere2EditorX11Test, public ::testing::WithParamInterface<CloseCase>
+{
+protected:
+    // Not what the next preset ("Default") holds, so that the step changes it.
+    static constexpr float kOffPreset = 0.123f;
+    static constexpr int kDragPixels = 12;
+
+    // Runs `react` on the first call of the case's kind, then plays the
+    // case's gesture: all of it waits on the editor's connection before one
+    // idle request, so the call comes in the middle of one pass over it.
+    // False when the gesture made no such call.
+    bool PlayClosingGesture(std::function<void()> react)
+    {
+        const CloseCase& c = GetParam();
+        Pointer pointer(window->connection(), window->window());
+        if (!pointer.Available()) {
+            ADD_FAILURE() << "the X server has no XTest extension";
+            return false;
+        }
+        bool reacted = false;
+        host.setReaction([&](const VstHost::Call& call) {
+            if (reacted || call.opcode != c.opcode)
+                return;
+            reacted = true;
+            closingCall = call;
+            react();
+        });
+        const Place knob = Knob();
+        const bool drag = c.gesture == Gesture::kKnobDrag;
+        const int x = drag ? knob.centreX() : kRockerRight.centreX();
+        const int y = drag ? knob.centreY() : kRockerRight.centreY();
+        pointer.MoveTo(x, y);
+        window->turn();
+        host.clearCalls();
+        pointer.Press();
+        for (int moved = 1; drag && moved <= kDragPixels; ++moved)
+            pointer.MoveTo(x, y - moved);
+        pointer.Release();
+        window->sync();
+        host.editorIdle();
+        host.setReaction(nullptr);
+        EXPECT_TRUE(reacted) << "the gesture made no such call";
+        return reacted;
+    }
+
+    // A drag whose start closed the editor: its rest moved nothing, in the
+    // old editor or in a new one.
+    void ExpectTheDragStoppedThere()
+    {
+        const CloseCase& c = GetParam();
+        if (c.gesture != Gesture::kKnobDrag)
+            return;
+        EXPECT_EQ(host.countCalls(audioMasterAutomate), c.opcode == audioMasterAutomate ? 1 : 0);
+        if (c.opcode == audioMasterAutomate) {
+            EXPECT_EQ(host.getParameter(kKnobParameter), closingCall.opt);
+        }
+    }
+
+    // The editor opened in a new window of the host's draws the effect's
+    // state as the one shown now does.
+    void ExpectAnotherOpeningToLookTheSame(const RgbImage& shown)
+    {
+        window.reset();
+        SHOW_OR_SKIP();
+        const RgbImage again = Settle();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(compareImages(shown, again, 0).pixelsBeyond, 0);
+        EXPECT_NE(std::count(shown.pixels.begin(), shown.pixels.end(), shown.pixels.front()),
+                  static_cast<long>(shown.pixels.size()))
+            << "the editor shows one colour";
+    }
+
+    VstHost::Call closingCall {};
+};
+
+TEST_P(HostClosesEditorX11Test, TheWindowGoesAtOnceTheGestureEndsThereAndTheEditorOpensAgain)
+{
+    host.setParameter(kKnobParameter, kOffPreset);
+    SHOW_OR_SKIP();
+    const xcb_window_t parent = window->window();
+    std::optional<size_t> childrenAtClose;
+    ASSERT_TRUE(PlayClosingGesture([&] {
+        window->closeEditor();
+        // The host may take its own window away now.
+        childrenAtClose = Children(window->connection(), parent).size();
+    }));
+    EXPECT_EQ(childrenAtClose, 0u) << "the editor's window outlived the close";
+    // A host may go on idling a closed editor.
+    for (int turn = 0; turn < 3; ++turn)
+        host.editorIdle();
+    window->sync();
+    EXPECT_TRUE(Children(window->connection(), parent).empty());
+    EXPECT_EQ(window->xErrors(), 0);
+    ExpectTheDragStoppedThere();
+
+    window.reset();
+    SHOW_OR_SKIP();
+    EXPECT_EQ(Children(window->connection(), window->window()).size(), 1u);
+    Pointer(window->connection(), window->window()).MoveTo(5, 150);
+    ExpectAnotherOpeningToLookTheSame(Settle());
+}
+
+TEST_P(HostClosesEditorX11Test, AnEditorOpenedAgainInsideTheSameCallIsAFreshOne)
+{
+    host.setParameter(kKnobParameter, kOffPreset);
+    SHOW_OR_SKIP();
+    const xcb_window_t parent = window->window();
+    std::vector<xcb_window_t> atReopen;
+    ASSERT_TRUE(PlayClosingGesture([&] {
+        host.editorClose();
+        EXPECT_TRUE(host.editorOpen(reinterpret_cast<void*>(std::uintptr_t {parent})));
+        atReopen = Children(window->connection(), parent);
+    }));
+    // One window of the editor's (the server may give the new one the old
+    // one's id), and it stays.
+    ASSERT_EQ(atReopen.size(), 1u);
+    Pointer(window->connection(), window->window()).MoveTo(5, 150);
+    const RgbImage shown = Settle();
+    EXPECT_EQ(Children(window->connection(), parent), atReopen);
+    EXPECT_EQ(window->xErrors(), 0);
+    ExpectTheDragStoppedThere();
+    ExpectAnotherOpeningToLookTheSame(shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, HostClosesEditorX11Test, ::testing::ValuesIn(kCloseCases),
+                         [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
 
 TEST_F(Glowmere2EditorX11Test, TheDefaultEditorLooksLikeItsReference)
 {
