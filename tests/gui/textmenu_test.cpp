@@ -325,6 +325,38 @@ TEST_F(TextMenuTest, TheCaretIsDrawnAtItsPlaceOnlyWhileTheFieldIsEdited)
     }
 }
 
+// The window losing the keyboard ends the edit as Return does: the text
+// committed, the listener told, the focus let go, the caret gone.
+TEST_F(TextMenuTest, LosingTheKeyboardFocusCommitsAsReturnDoes)
+{
+    const CRect field(0, 0, 118, 13);
+    std::vector<std::vector<uint32_t>> seen[2];
+    RecordingListener listeners[2];
+    for (const bool focusLost : {false, true}) {
+        SCOPED_TRACE(focusLost ? "focus lost" : "Return");
+        RecordingListener& told = listeners[focusLost];
+        auto* edit = new CTextEdit(field, &told, 1000, "Init");
+        edit->setBackColor(kWhiteCColor);
+        frame->addView(edit);
+        offscreen::click(frame, CPoint(5, 5));
+        offscreen::key(frame, 0, kVKeyHome);
+        offscreen::key(frame, 'x');
+        if (focusLost)
+            frame->onKeyboardFocusLost();
+        else
+            offscreen::key(frame, 0, kVKeyReturn);
+        EXPECT_FALSE(edit->isEditing());
+        EXPECT_EQ(frame->getFocusView(), nullptr);
+        EXPECT_STREQ(edit->getText(), "xInit");
+        EXPECT_EQ(told.begins, std::vector<int32_t>{1000});
+        EXPECT_EQ(told.reports.size(), 1u);
+        EXPECT_EQ(told.ends, std::vector<int32_t>{1000});
+        seen[focusLost] = fieldColumns(frame, field);
+        frame->removeView(edit);
+    }
+    EXPECT_TRUE(differingColumns(seen[0], seen[1]).empty());
+}
+
 // Home in a text wider than the field brings its start back into view,
 // where it stands when not edited, with the caret just before it.
 TEST_F(TextMenuTest, HomeInAWideTextShowsItsStartWithTheCaretBeforeIt)
