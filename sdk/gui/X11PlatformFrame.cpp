@@ -342,12 +342,11 @@ void X11PlatformFrame::handle(xcb_generic_event_t* event)
         break;
     case XCB_FOCUS_OUT: {
         // Not losses of the window's own focus: a keyboard grab lends the
-        // keys only for a while, focus moving into a child stays inside, and
-        // a "pointer" notice says only that the pointer was here while the
-        // focus was elsewhere (it comes when the window takes the focus).
+        // keys only for a while, and a "pointer" notice says only that the
+        // pointer was here while the focus was elsewhere (one comes when the
+        // window takes the focus).
         auto* e = reinterpret_cast<xcb_focus_out_event_t*>(event);
-        if (e->mode != XCB_NOTIFY_MODE_GRAB && e->detail != XCB_NOTIFY_DETAIL_INFERIOR &&
-            e->detail != XCB_NOTIFY_DETAIL_POINTER)
+        if (e->mode != XCB_NOTIFY_MODE_GRAB && e->detail != XCB_NOTIFY_DETAIL_POINTER)
             frame->onKeyboardFocusLost();
         break;
     }

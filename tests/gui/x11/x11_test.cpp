@@ -317,7 +317,8 @@ TEST_F(X11Test, KeysWithCtrlOrAltTypeNothingInTheTextField)
 }
 
 // Another window taking the keyboard focus ends the edit as Return does:
-// the text committed, the listener told, the caret no longer shown.
+// the text committed, the listener told, the caret no longer shown. A grab
+// of the keyboard does not.
 TEST_F(X11Test, AnotherWindowTakingTheFocusCommitsTheTextField)
 {
     CTextEdit* edit = clickIntoTextField("Current");
@@ -329,6 +330,14 @@ TEST_F(X11Test, AnotherWindowTakingTheFocusCommitsTheTextField)
     ASSERT_EQ(edit->getCaretPosition(), 2u);
     const CRect field = edit->getViewSize();
     const std::vector<uint32_t> edited = screenPixels(field);
+    // A keyboard grab (a host's menu, say) only lends the keys for a while.
+    std::free(xcb_grab_keyboard_reply(
+        connection,
+        xcb_grab_keyboard(connection, 1, parent, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr));
+    xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+    pump();
+    EXPECT_TRUE(edit->isEditing()) << "a grab is no loss of the focus";
 
     const xcb_window_t other = xcb_generate_id(connection);
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, other, screen->root, 250, 150, 20, 20, 0,
