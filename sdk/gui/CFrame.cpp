@@ -235,6 +235,18 @@ int32_t CFrame::onKeyUp(VstKeyCode& keyCode)
     return result;
 }
 
+void CFrame::onKeyboardFocusLost()
+{
+    // The view stays the focus view: a knob still takes the arrow keys a
+    // host passes on; a text field ends its edit and lets the focus go.
+    CView* view = focusView;
+    if (!view)
+        return;
+    view->remember();
+    view->looseFocus();
+    view->forget();
+}
+
 void CFrame::invalid()
 {
     setDirty(false);

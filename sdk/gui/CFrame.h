@@ -67,6 +67,9 @@ public:
                  const CButtonState& buttons) override;
     int32_t onKeyDown(VstKeyCode& keyCode) override;
     int32_t onKeyUp(VstKeyCode& keyCode) override;
+    // The window lost the keyboard focus: the focus view is told it lost the
+    // focus, so that a text being edited is committed as Return commits it.
+    void onKeyboardFocusLost();
 
     // --- drawing ---
     void invalid() override;

@@ -50,28 +50,43 @@ void CTextEdit::draw(CDrawContext* context)
         // caret) while it is edited.
         CRect area = size;
         CHoriTxtAlign align = horiTxtAlign;
-        if (editing && width > size.getWidth() - 3) {
+        const bool wideEdit = editing && width > size.getWidth() - 3;
+        if (wideEdit) {
             align = kRightText;
             area.right -= 3;
         } else if (!editing && width > size.getWidth()) {
             align = kLeftText;
             area.left += 2;
         }
+        // Where the text starts, placed as drawString places it.
+        CCoord start = area.left;
+        if (align == kCenterText)
+            start = std::round(area.left + (area.getWidth() - width) / 2);
+        else if (align == kRightText)
+            start = std::round(area.right - width);
+        CCoord caretX = 0;
+        if (editing) {
+            const CCoord before = context->getStringWidth(editText.substr(0, caret).c_str());
+            // A caret moved left of the view of a wide text takes the text
+            // along, until its start stands where it stands when not edited.
+            if (wideEdit && start + before < size.left + 2) {
+                start = size.left + 2 - before;
+                area.left = start;
+                align = kLeftText;
+            }
+            // A pixel clear of the character before the caret; before the
+            // first one when there is none.
+            caretX = caret == 0 ? std::floor(start) - 1 : std::ceil(start + before) + 1;
+            caretX = std::clamp(caretX, size.left, size.right - 1);
+        }
         if (!shown.empty()) {
             context->setFontColor(fontColor);
             context->drawString(shown.c_str(), area, align, antialias);
         }
         if (editing) {
-            // Where the text ends, placed as drawString places it.
-            CCoord end = area.left + width;
-            if (align == kCenterText)
-                end = std::round(area.left + (area.getWidth() - width) / 2) + width;
-            else if (align == kRightText)
-                end = std::round(area.right - width) + width;
-            const CCoord x = std::min(std::ceil(end) + 1, size.right - 1);
             context->setFrameColor(fontColor);
             context->setLineWidth(1);
-            context->drawLine(CPoint(x, size.top + 2), CPoint(x, size.bottom - 3));
+            context->drawLine(CPoint(caretX, size.top + 2), CPoint(caretX, size.bottom - 3));
         }
     }
     setDirty(false);
@@ -92,6 +107,7 @@ void CTextEdit::takeFocus()
         return;
     editing = true;
     editText = text;
+    caret = editText.size();
     invalid();
 }
 
@@ -128,9 +144,26 @@ int32_t CTextEdit::onKeyDown(VstKeyCode& keyCode)
         endEditing(false);
         return 1;
     case kVKeyBack:
-        if (!editText.empty())
-            editText.pop_back();
+        if (caret > 0)
+            editText.erase(--caret, 1);
         invalid();
+        return 1;
+    case kVKeyDelete:
+        if (caret < editText.size())
+            editText.erase(caret, 1);
+        invalid();
+        return 1;
+    case kVKeyLeft:
+        moveCaret(caret > 0 ? caret - 1 : 0);
+        return 1;
+    case kVKeyRight:
+        moveCaret(std::min(caret + 1, editText.size()));
+        return 1;
+    case kVKeyHome:
+        moveCaret(0);
+        return 1;
+    case kVKeyEnd:
+        moveCaret(editText.size());
         return 1;
     default:
         break;
@@ -141,9 +174,17 @@ int32_t CTextEdit::onKeyDown(VstKeyCode& keyCode)
     if (byte < 0x20) // no Mac OS Roman form, or a control character
         return 1;
     if (editText.size() < kMaxTextLength)
-        editText += static_cast<char>(byte);
+        editText.insert(caret++, 1, static_cast<char>(byte));
     invalid();
     return 1;
+}
+
+void CTextEdit::moveCaret(size_t to)
+{
+    if (to == caret)
+        return;
+    caret = to;
+    invalid();
 }
 
 int32_t CTextEdit::onKeyUp(VstKeyCode& keyCode) { return editing && !isShortcut(keyCode) ? 1 : -1; }

@@ -1,5 +1,8 @@
-// A text field edited in place: a left click starts editing, Return commits
-// through the listener, Escape cancels, and losing the focus commits.
+// A text field edited in place: a left click starts editing with the caret
+// at the end, Return commits through the listener, Escape cancels, and losing
+// the focus commits. While editing, Left and Right move the caret by a
+// character, Home and End to the ends, typing inserts at it, BackSpace
+// deletes the character before it and Delete the one after it.
 #pragma once
 
 #include "CParamDisplay.h"
@@ -22,6 +25,8 @@ public:
     virtual void setText(const char* text);
     const char* getText() const { return text.c_str(); }
     bool isEditing() const { return editing; }
+    // Where typing inserts while editing: the count of characters before it.
+    size_t getCaretPosition() const { return caret; }
 
     void draw(CDrawContext* context) override;
     CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
@@ -36,9 +41,12 @@ public:
 
 private:
     void endEditing(bool commit);
+    void moveCaret(size_t to);
 
     std::string text;
     std::string editText;
+    // An index into editText; Mac OS Roman keeps one character to a byte.
+    size_t caret = 0;
     bool editing = false;
 };
 

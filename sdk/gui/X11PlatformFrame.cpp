@@ -219,7 +219,8 @@ bool X11PlatformFrame::open(xcb_window_t parent)
     window = xcb_generate_id(connection);
     const uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                             XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
-                            XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
+                            XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
+                            XCB_EVENT_MASK_FOCUS_CHANGE;
     const xcb_void_cookie_t cookie = xcb_create_window_checked(
         connection, XCB_COPY_FROM_PARENT, window, parent, 0, 0, static_cast<uint16_t>(width),
         static_cast<uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual->visual_id, XCB_CW_EVENT_MASK,
@@ -361,6 +362,16 @@ void X11PlatformFrame::handle(xcb_generic_event_t* event)
     case XCB_KEY_RELEASE:
         handleKey(reinterpret_cast<xcb_key_press_event_t*>(event), (event->response_type & 0x7f) == XCB_KEY_PRESS);
         break;
+    case XCB_FOCUS_OUT: {
+        // Not losses of the window's own focus: a keyboard grab lends the
+        // keys only for a while, and a "pointer" notice says only that the
+        // pointer was here while the focus was elsewhere (one comes when the
+        // window takes the focus).
+        auto* e = reinterpret_cast<xcb_focus_out_event_t*>(event);
+        if (e->mode != XCB_NOTIFY_MODE_GRAB && e->detail != XCB_NOTIFY_DETAIL_POINTER)
+            frame->onKeyboardFocusLost();
+        break;
+    }
     default:
         break;
     }

@@ -139,6 +139,36 @@ TEST_F(EditorBindingTest, KeysFromTheHostReachTheFocusView)
     EXPECT_EQ(listener.reports[0].tag, 3);
 }
 
+// The virtual key numbers a host sends for the keys that move the caret and
+// delete at it.
+TEST_F(EditorBindingTest, CaretKeysFromTheHostMoveTheCaretAndEditAtIt)
+{
+    constexpr VstIntPtr kBack = 1, kEnd = 9, kHome = 10, kLeft = 11, kRight = 13, kDelete = 22;
+    dispatch(effEditOpen);
+    RecordingListener listener;
+    auto* text = new CTextEdit(CRect(0, 20, 60, 40), &listener, 3, "Current");
+    frame()->addView(text);
+    offscreen::click(frame(), CPoint(5, 25));
+    ASSERT_TRUE(text->isEditing());
+    struct Step
+    {
+        VstInt32 character;
+        VstIntPtr virt;
+        size_t caret;
+    };
+    const Step steps[] = {{0, kLeft, 6}, {0, kLeft, 5}, {'x', 0, 6}, {0, kHome, 0}, {0, kDelete, 0},
+                          {0, kRight, 1}, {0, kBack, 0},  {0, kEnd, 6},  {'y', 0, 7}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << "key " << step.character << "/" << step.virt);
+        EXPECT_EQ(dispatch(effEditKeyDown, step.character, step.virt, nullptr, 0), 1);
+        EXPECT_EQ(dispatch(effEditKeyUp, step.character, step.virt, nullptr, 0), 1);
+        EXPECT_EQ(text->getCaretPosition(), step.caret);
+    }
+    EXPECT_EQ(dispatch(effEditKeyDown, 0, kVKeyReturn, nullptr, 0), 1);
+    EXPECT_STREQ(text->getText(), "rrexnty");
+    EXPECT_EQ(listener.reports.size(), 1u);
+}
+
 TEST_F(EditorBindingTest, KeysWithCtrlOrAltFromTheHostAreAnsweredNotHandled)
 {
     dispatch(effEditOpen);

@@ -181,6 +181,8 @@ TEST_F(RoutingTest, KeysGoToTheFocusViewOnly)
     frame->setFocusView(a);
     EXPECT_EQ(offscreen::key(frame, 'x'), 1);
     EXPECT_EQ(log, (std::vector<std::string>{"a key 120"}));
+    frame->onKeyboardFocusLost();
+    EXPECT_EQ(frame->getFocusView(), a) << "a window losing the keys keeps its focus view for the host's keys";
     offscreen::press(frame, CPoint(60, 10));
     EXPECT_EQ(frame->getFocusView(), nullptr) << "a press elsewhere ends the focus";
 }

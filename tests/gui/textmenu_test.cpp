@@ -99,6 +99,66 @@ TEST_F(TextMenuTest, TextIsKeptToItsLimit)
     EXPECT_EQ(std::string(edit->getText()), std::string(255, 'a'));
 }
 
+// Keys while editing, from the caret's start at the end of the text: where
+// the caret ends and what Return then commits.
+TEST_F(TextMenuTest, KeysMoveTheCaretAndEditAtIt)
+{
+    struct Key
+    {
+        int32_t character;
+        unsigned char virt;
+        unsigned char modifier;
+    };
+    constexpr Key left{0, kVKeyLeft, 0}, right{0, kVKeyRight, 0}, home{0, kVKeyHome, 0}, end{0, kVKeyEnd, 0},
+        del{0, kVKeyDelete, 0}, back{0, kVKeyBack, 0}, x{'x', 0, 0};
+    const std::string full(CTextEdit::kMaxTextLength, 'a');
+    struct Case
+    {
+        const char* name;
+        std::string initial;
+        std::vector<Key> keys;
+        std::string committed;
+        size_t caret;
+    };
+    const Case cases[] = {
+        {"at the end to begin with", "Init", {}, "Init", 4},
+        {"Left, then typing", "Init", {left, x}, "Inixt", 4},
+        {"Home, then typing", "Init", {home, x}, "xInit", 1},
+        {"Home, Right, Right, Delete", "Init", {home, right, right, del}, "Int", 2},
+        {"Left, Left, BackSpace", "Init", {left, left, back}, "Iit", 1},
+        {"Home, then End, then typing", "Init", {home, end, x}, "Initx", 5},
+        {"Shift types at the caret", "Init", {home, {'I', 0, kModifierShift}}, "IInit", 1},
+        {"Left at the start", "Init", {home, left, left}, "Init", 0},
+        {"Right at the end", "Init", {right, right}, "Init", 4},
+        {"Delete at the end", "Init", {del}, "Init", 4},
+        {"BackSpace at the start", "Init", {home, back}, "Init", 0},
+        {"the empty text", "", {left, right, home, end, del, back}, "", 0},
+        {"a full text takes no more", full, {home, x}, full, 0},
+        {"nor at its end", full, {x}, full, full.size()},
+        {"Delete makes room", full, {home, del, x}, "x" + full.substr(1), 1},
+        // "été": each step passes one stored character.
+        {"one Mac OS Roman byte a step", "\x8Et\x8E", {home, right, del, {0xE8, 0, 0}}, "\x8E\x8F\x8E", 2},
+        {"Ctrl and Alt move nothing", "Init",
+         {{0, kVKeyHome, kModifierControl}, {0, kVKeyLeft, kModifierAlternate}, {0, kVKeyDelete, kModifierControl}},
+         "Init", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* edit = new CTextEdit(CRect(0, 0, 100, 14), &listener, 1000, c.initial.c_str());
+        frame->addView(edit);
+        offscreen::click(frame, CPoint(5, 5));
+        ASSERT_TRUE(edit->isEditing());
+        for (const Key& key : c.keys) {
+            const bool shortcut = key.modifier & (kModifierControl | kModifierAlternate);
+            EXPECT_EQ(offscreen::key(frame, key.character, key.virt, key.modifier), shortcut ? -1 : 1);
+        }
+        EXPECT_EQ(edit->getCaretPosition(), c.caret);
+        offscreen::key(frame, 0, kVKeyReturn);
+        EXPECT_EQ(std::string(edit->getText()), c.committed);
+        frame->removeView(edit);
+    }
+}
+
 // Ctrl or Alt make a key a shortcut of the host's: it types nothing, edits
 // nothing, and is answered "not handled", down and up. Shift alone types.
 TEST_F(TextMenuTest, KeysWithCtrlOrAltAreLeftToTheHost)
@@ -191,6 +251,128 @@ TEST_F(TextMenuTest, TheCaretStandsAPixelClearOfTheTextAndTheTextStaysPut)
     EXPECT_GT(caretNow, caret);
     EXPECT_FALSE(typed[static_cast<size_t>(caretNow - 1)]);
     EXPECT_TRUE(typed[static_cast<size_t>(caretNow - 2)] || typed[static_cast<size_t>(caretNow - 3)]);
+}
+
+// The field's pixels, column by column, once the frame has painted what
+// changed.
+std::vector<std::vector<uint32_t>> fieldColumns(CFrame* frame, const CRect& field)
+{
+    offscreen::render(frame);
+    std::vector<std::vector<uint32_t>> columns;
+    for (int x = static_cast<int>(field.left); x < static_cast<int>(field.right); ++x) {
+        columns.emplace_back();
+        for (int y = static_cast<int>(field.top); y < static_cast<int>(field.bottom); ++y)
+            columns.back().push_back(offscreen::pixel(frame, x, y));
+    }
+    return columns;
+}
+
+// The columns in which two pictures of a field differ.
+std::vector<int> differingColumns(const std::vector<std::vector<uint32_t>>& a,
+                                  const std::vector<std::vector<uint32_t>>& b)
+{
+    std::vector<int> differing;
+    for (size_t x = 0; x < a.size() && x < b.size(); ++x)
+        if (a[x] != b[x])
+            differing.push_back(static_cast<int>(x));
+    return differing;
+}
+
+int firstInked(const std::vector<bool>& inked)
+{
+    const auto found = std::find(inked.begin(), inked.end(), true);
+    return found == inked.end() ? -1 : static_cast<int>(found - inked.begin());
+}
+
+// While the field is edited the caret is the one column that differs from
+// the field not being edited: before the first letter at the start, after
+// each letter in turn, after the last at the end; once the edit is over,
+// by Return or Escape, nothing of it is left.
+TEST_F(TextMenuTest, TheCaretIsDrawnAtItsPlaceOnlyWhileTheFieldIsEdited)
+{
+    const CRect field(0, 0, 118, 13);
+    CTextEdit* edit = addNameField(field, "Current");
+    const auto shown = fieldColumns(frame, field);
+    const std::vector<bool> inked = inkedColumns(frame, field);
+    const int first = firstInked(inked), last = lastInked(inked, 118);
+    ASSERT_GT(first, 0);
+
+    for (unsigned char ending : {kVKeyReturn, kVKeyEscape}) {
+        SCOPED_TRACE(ending == kVKeyReturn ? "Return" : "Escape");
+        offscreen::click(frame, CPoint(5, 5));
+        ASSERT_TRUE(edit->isEditing());
+        offscreen::key(frame, 0, kVKeyHome);
+        int previous = -1;
+        for (size_t caret = 0; caret <= 7; ++caret) {
+            SCOPED_TRACE(caret);
+            const std::vector<int> caretColumns = differingColumns(shown, fieldColumns(frame, field));
+            ASSERT_EQ(caretColumns.size(), 1u);
+            const int x = caretColumns[0];
+            for (int y = 3; y <= 9; ++y)
+                EXPECT_EQ(offscreen::pixel(frame, x, y), opaque(0)) << "row " << y;
+            if (caret == 0) {
+                EXPECT_EQ(x, first - 1);
+            } else if (caret == 7) {
+                EXPECT_EQ(x, last + 2);
+            }
+            EXPECT_GT(x, previous);
+            previous = x;
+            offscreen::key(frame, 0, kVKeyRight);
+        }
+        offscreen::key(frame, 0, ending);
+        ASSERT_FALSE(edit->isEditing());
+        EXPECT_TRUE(differingColumns(shown, fieldColumns(frame, field)).empty());
+    }
+}
+
+// The window losing the keyboard ends the edit as Return does: the text
+// committed, the listener told, the focus let go, the caret gone.
+TEST_F(TextMenuTest, LosingTheKeyboardFocusCommitsAsReturnDoes)
+{
+    const CRect field(0, 0, 118, 13);
+    std::vector<std::vector<uint32_t>> seen[2];
+    RecordingListener listeners[2];
+    for (const bool focusLost : {false, true}) {
+        SCOPED_TRACE(focusLost ? "focus lost" : "Return");
+        RecordingListener& told = listeners[focusLost];
+        auto* edit = new CTextEdit(field, &told, 1000, "Init");
+        edit->setBackColor(kWhiteCColor);
+        frame->addView(edit);
+        offscreen::click(frame, CPoint(5, 5));
+        offscreen::key(frame, 0, kVKeyHome);
+        offscreen::key(frame, 'x');
+        if (focusLost)
+            frame->onKeyboardFocusLost();
+        else
+            offscreen::key(frame, 0, kVKeyReturn);
+        EXPECT_FALSE(edit->isEditing());
+        EXPECT_EQ(frame->getFocusView(), nullptr);
+        EXPECT_STREQ(edit->getText(), "xInit");
+        EXPECT_EQ(told.begins, std::vector<int32_t>{1000});
+        EXPECT_EQ(told.reports.size(), 1u);
+        EXPECT_EQ(told.ends, std::vector<int32_t>{1000});
+        seen[focusLost] = fieldColumns(frame, field);
+        frame->removeView(edit);
+    }
+    EXPECT_TRUE(differingColumns(seen[0], seen[1]).empty());
+}
+
+// Home in a text wider than the field brings its start back into view,
+// where it stands when not edited, with the caret just before it.
+TEST_F(TextMenuTest, HomeInAWideTextShowsItsStartWithTheCaretBeforeIt)
+{
+    const CRect field(0, 0, 118, 13);
+    CTextEdit* edit = addNameField(field, "Wide Mastering Bus Warmt");
+    const auto shown = fieldColumns(frame, field);
+    offscreen::click(frame, CPoint(5, 5));
+    const auto begun = fieldColumns(frame, field);
+    ASSERT_FALSE(differingColumns(shown, begun).empty()) << "the edit begins showing the end";
+    offscreen::key(frame, 0, kVKeyHome);
+    ASSERT_EQ(edit->getCaretPosition(), 0u);
+    EXPECT_EQ(differingColumns(shown, fieldColumns(frame, field)), std::vector<int>{1});
+    // End shows the end again, as when the edit began.
+    offscreen::key(frame, 0, kVKeyEnd);
+    EXPECT_TRUE(differingColumns(begun, fieldColumns(frame, field)).empty());
 }
 
 TEST_F(TextMenuTest, ATextWiderThanTheFieldShowsItsStartAndWhileEditedItsEnd)

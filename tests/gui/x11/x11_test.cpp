@@ -25,7 +25,7 @@ using namespace testing_support;
 namespace {
 
 constexpr uint32_t kPanel = 0x203040, kOff = 0x600000, kOn = 0x00A000, kThird = 0x0000C0;
-constexpr xcb_keysym_t kReturn = 0xff0d, kControlL = 0xffe3, kAltL = 0xffe9;
+constexpr xcb_keysym_t kReturn = 0xff0d, kHome = 0xff50, kRight = 0xff53, kControlL = 0xffe3, kAltL = 0xffe9;
 
 void roundTrip(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
 
@@ -180,6 +180,24 @@ protected:
         std::free(image);
         return rgb;
     }
+    // The frame window's pixels in a rectangle, row by row, as the server
+    // shows them.
+    std::vector<uint32_t> screenPixels(const CRect& area)
+    {
+        const auto width = static_cast<uint16_t>(area.getWidth()), height = static_cast<uint16_t>(area.getHeight());
+        xcb_get_image_reply_t* image = xcb_get_image_reply(
+            connection,
+            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, platform->getWindow(),
+                          static_cast<int16_t>(area.left), static_cast<int16_t>(area.top), width, height, ~0u),
+            nullptr);
+        std::vector<uint32_t> pixels;
+        if (image && xcb_get_image_data_length(image) >= width * height * 4) {
+            const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
+            pixels.assign(data, data + width * height);
+        }
+        std::free(image);
+        return pixels;
+    }
     CBitmap* strip(int32_t id = 9301) { return keeper.load(id); }
     // A menu of four entries, the first current, at (180, 100).
     COptionMenu* addMenu()
@@ -303,6 +321,58 @@ TEST_F(X11Test, KeysWithCtrlOrAltTypeNothingInTheTextField)
     EXPECT_FALSE(edit->isEditing());
     EXPECT_STREQ(edit->getText(), "Currentx");
     EXPECT_EQ(listener.reports.size(), 1u);
+}
+
+// Another window taking the keyboard focus ends the edit as Return does:
+// the text committed, the listener told, the caret no longer shown. A grab
+// of the keyboard does not.
+TEST_F(X11Test, AnotherWindowTakingTheFocusCommitsTheTextField)
+{
+    CTextEdit* edit = clickIntoTextField("Current");
+    ASSERT_TRUE(edit->isEditing());
+    pressKeys({kHome});
+    pressKeys({kRight});
+    pressKeys({'x'});
+    pump();
+    ASSERT_EQ(edit->getCaretPosition(), 2u);
+    const CRect field = edit->getViewSize();
+    const std::vector<uint32_t> edited = screenPixels(field);
+    // A keyboard grab (a host's menu, say) only lends the keys for a while.
+    std::free(xcb_grab_keyboard_reply(
+        connection,
+        xcb_grab_keyboard(connection, 1, parent, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr));
+    xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+    pump();
+    EXPECT_TRUE(edit->isEditing()) << "a grab is no loss of the focus";
+
+    const xcb_window_t other = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, other, screen->root, 250, 150, 20, 20, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_map_window(connection, other);
+    roundTrip(connection);
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, other, XCB_CURRENT_TIME);
+    pump();
+    EXPECT_FALSE(edit->isEditing());
+    EXPECT_EQ(frame->getFocusView(), nullptr);
+    EXPECT_STREQ(edit->getText(), "Cxurrent");
+    EXPECT_EQ(listener.reports.size(), 1u);
+    // The text stands where it stood; only the caret's column changed.
+    const std::vector<uint32_t> committed = screenPixels(field);
+    ASSERT_EQ(committed.size(), edited.size());
+    ASSERT_FALSE(committed.empty());
+    const auto width = static_cast<size_t>(field.getWidth());
+    std::vector<size_t> changedColumns;
+    for (size_t x = 0; x < width; ++x)
+        for (size_t y = 0; y < committed.size() / width; ++y)
+            if (committed[y * width + x] != edited[y * width + x]) {
+                changedColumns.push_back(x);
+                break;
+            }
+    EXPECT_EQ(changedColumns.size(), 1u);
+    xcb_destroy_window(connection, other);
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+    roundTrip(connection);
 }
 
 struct MenuDriver

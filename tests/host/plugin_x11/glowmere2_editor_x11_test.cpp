@@ -10,12 +10,15 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb_keysyms.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -49,6 +52,11 @@ constexpr Place kMeters {50, 31, 388, 121};
 constexpr Place kKnobReadout {253, 237, 308, 251};
 constexpr Place kLowOn {97, 266, 134, 286};
 constexpr Place kRockerRight {327, 398, 341, 412};
+// The preset bar's name field.
+constexpr Place kNameField {171, 399, 289, 412};
+
+// Keysyms of the keys that move the caret.
+constexpr xcb_keysym_t kHomeKey = 0xff50, kLeftKey = 0xff51, kEndKey = 0xff57, kDeleteKey = 0xffff;
 
 // A linear drag counts 500 pixels for the whole range, moving up or right.
 constexpr double kValuePerPixel = 1.0 / 500.0;
@@ -154,6 +162,34 @@ protected:
         window->turn();
         pointer.Release();
         window->turn();
+    }
+
+    // Keys through XTest, each pressed and let go and handled by the editor;
+    // they go where the server's keyboard focus sends them.
+    void Type(std::initializer_list<xcb_keysym_t> keysyms)
+    {
+        xcb_connection_t* connection = window->connection();
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
+        for (const xcb_keysym_t keysym : keysyms) {
+            xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
+            if (!codes || codes[0] == XCB_NO_SYMBOL) {
+                ADD_FAILURE() << "no key for keysym 0x" << std::hex << keysym;
+            } else {
+                xcb_test_fake_input(connection, XCB_KEY_PRESS, codes[0], XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+                xcb_test_fake_input(connection, XCB_KEY_RELEASE, codes[0], XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+                qeb::host::testing::Sync(connection);
+                window->turn();
+            }
+            std::free(codes);
+        }
+        xcb_key_symbols_free(symbols);
+    }
+
+    std::string ProgramName()
+    {
+        char name[kVstMaxProgNameLen + 1] = {};
+        host.dispatch(effGetProgramName, 0, 0, name);
+        return name;
     }
 
     Place Knob() const
@@ -368,6 +404,46 @@ TEST_F(Glowmere2EditorX11Test, RockerStepsReachTheHostAsTheChangedParametersOnly
             told.emplace_back(call.index, call.opt);
     EXPECT_EQ(told, (std::vector<std::pair<VstInt32, float>> {{4, 0.75f}}));
     EXPECT_EQ(host.getParameter(4), 0.75f);
+}
+
+// A user clicks into the name field, edits the name in its middle with the
+// caret keys and then clicks into another window: the name is the program's,
+// and the field shows it as a freshly opened editor does, without a caret.
+TEST_F(Glowmere2EditorX11Test, ANameEditedAtTheCaretIsKeptWhenAnotherWindowTakesTheFocus)
+{
+    SHOW_OR_SKIP();
+    Pointer pointer(window->connection(), window->window());
+    ASSERT_TRUE(pointer.Available()) << "the X server has no XTest extension";
+    const std::string name = ProgramName();
+    ASSERT_GE(name.size(), 2u);
+    Click(kNameField.centreX(), kNameField.centreY());
+    pointer.MoveTo(5, 150);
+    window->turn();
+    // The first letter replaced by "k", and an "x" before the last.
+    Type({kHomeKey, kDeleteKey, 'k', kEndKey, kLeftKey, 'x'});
+    const std::string edited = "k" + name.substr(1, name.size() - 2) + "x" + name.back();
+    EXPECT_EQ(ProgramName(), name) << "nothing is committed while the field is edited";
+
+    xcb_connection_t* connection = window->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_window_t other = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, other, root, 600, 600, 20, 20, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(connection, other);
+    window->sync();
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, other, XCB_CURRENT_TIME);
+    window->sync();
+    const RgbImage left = Settle();
+    EXPECT_EQ(ProgramName(), edited);
+    xcb_destroy_window(connection, other);
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+    window->sync();
+    EXPECT_EQ(window->xErrors(), 0);
+
+    window.reset();
+    SHOW_OR_SKIP();
+    const RgbImage fresh = Settle();
+    EXPECT_EQ(compareImages(Crop(left, kNameField), Crop(fresh, kNameField), 0).pixelsBeyond, 0);
 }
 
 TEST_F(Glowmere2EditorX11Test, TheAboutBoxOpensOnAClickOnItsHotAreaAndClosesOnAClickOnIt)
