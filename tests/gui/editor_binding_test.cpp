@@ -54,9 +54,19 @@ protected:
         return record->dispatcher(record, opcode, index, value, ptr, opt);
     }
     CFrame* frame() const { return effect->frame(); }
+    // A text field of tag 3 on the open editor, clicked so that it is being
+    // edited; it reports to `listener`.
+    CTextEdit* editedField(const char* text)
+    {
+        auto* field = new CTextEdit(CRect(0, 20, 60, 40), &listener, 3, text);
+        frame()->addView(field);
+        offscreen::click(frame(), CPoint(5, 25));
+        return field;
+    }
 
     EditorEffect* effect = makeEffect();
     AEffect* record = effect->getAeffect();
+    RecordingListener listener;
 };
 
 TEST_F(EditorBindingTest, EditorRegistersWithItsEffect)
@@ -125,10 +135,7 @@ TEST_F(EditorBindingTest, KeysFromTheHostReachTheFocusView)
 {
     dispatch(effEditOpen);
     EXPECT_EQ(dispatch(effEditKeyDown, 'a', 0, nullptr, 0), 0) << "no focus view: not handled";
-    RecordingListener listener;
-    auto* text = new CTextEdit(CRect(0, 20, 60, 40), &listener, 3, "");
-    frame()->addView(text);
-    offscreen::click(frame(), CPoint(5, 25));
+    CTextEdit* text = editedField("");
     ASSERT_TRUE(text->isEditing());
     // index: the character; value: the virtual key; opt: the modifiers.
     EXPECT_EQ(dispatch(effEditKeyDown, 'x', 0, nullptr, 0), 1);
@@ -145,10 +152,7 @@ TEST_F(EditorBindingTest, CaretKeysFromTheHostMoveTheCaretAndEditAtIt)
 {
     constexpr VstIntPtr kBack = 1, kEnd = 9, kHome = 10, kLeft = 11, kRight = 13, kDelete = 22;
     dispatch(effEditOpen);
-    RecordingListener listener;
-    auto* text = new CTextEdit(CRect(0, 20, 60, 40), &listener, 3, "Current");
-    frame()->addView(text);
-    offscreen::click(frame(), CPoint(5, 25));
+    CTextEdit* text = editedField("Current");
     ASSERT_TRUE(text->isEditing());
     struct Step
     {
@@ -172,10 +176,7 @@ TEST_F(EditorBindingTest, CaretKeysFromTheHostMoveTheCaretAndEditAtIt)
 TEST_F(EditorBindingTest, KeysWithCtrlOrAltFromTheHostAreAnsweredNotHandled)
 {
     dispatch(effEditOpen);
-    RecordingListener listener;
-    auto* text = new CTextEdit(CRect(0, 20, 60, 40), &listener, 3, "Current");
-    frame()->addView(text);
-    offscreen::click(frame(), CPoint(5, 25));
+    CTextEdit* text = editedField("Current");
     ASSERT_TRUE(text->isEditing());
     // index: the character; value: the virtual key; opt: the modifiers.
     for (const unsigned char modifier : {kModifierControl, kModifierAlternate}) {
