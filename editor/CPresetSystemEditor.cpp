@@ -234,8 +234,6 @@ void CPresetSystemEditor::valueChanged(CControl* control)
     {
         int32_t tag;
         Action action;
-        // The action may give parameters new values, which the host must hear of.
-        bool changesValues = false;
     };
     // A double-click on a default button stores, a double-click with Control
     // (0.5) forgets; the button's return to rest (0) must not forget the
@@ -263,16 +261,13 @@ void CPresetSystemEditor::valueChanged(CControl* control)
                  bar.choosePreset(std::min<int64_t>(current + 1, kNumPresets - 1));
              else if (value < 0)
                  bar.choosePreset(std::max<int64_t>(current - 1, 0));
-         },
-         true},
+         }},
         {kPresetMenuTag,
          [](CPresetSystemEditor& bar, CControl&, float value) {
              bar.choosePreset(static_cast<int64_t>(value + 0.5f));
-         },
-         true},
-        {kLoadBankTag, [](CPresetSystemEditor& bar, CControl&, float value) { bar.loadBank(value == 0.5f); }, true},
-        {kLoadPresetTag, [](CPresetSystemEditor& bar, CControl&, float value) { bar.loadPreset(value == 0.5f); },
-         true},
+         }},
+        {kLoadBankTag, [](CPresetSystemEditor& bar, CControl&, float value) { bar.loadBank(value == 0.5f); }},
+        {kLoadPresetTag, [](CPresetSystemEditor& bar, CControl&, float value) { bar.loadPreset(value == 0.5f); }},
         {kSaveBankTag, [](CPresetSystemEditor& bar, CControl&, float) { bar.saveBank(); }},
         {kSavePresetTag, [](CPresetSystemEditor& bar, CControl&, float) { bar.savePreset(); }},
         {kDefaultBankTag,
@@ -286,16 +281,14 @@ void CPresetSystemEditor::valueChanged(CControl* control)
          }},
         {kStoreATag, [](CPresetSystemEditor& bar, CControl&, float) { bar.storeA(); }},
         {kStoreBTag, [](CPresetSystemEditor& bar, CControl&, float) { bar.storeB(); }},
-        {kRecallATag, [](CPresetSystemEditor& bar, CControl&, float) { bar.recallA(); }, true},
-        {kRecallBTag, [](CPresetSystemEditor& bar, CControl&, float) { bar.recallB(); }, true},
+        {kRecallATag, [](CPresetSystemEditor& bar, CControl&, float) { bar.recallA(); }},
+        {kRecallBTag, [](CPresetSystemEditor& bar, CControl&, float) { bar.recallB(); }},
     };
     const TagAction* a = layout::findByTag(kActions, control->getTag());
     if (!a)
         return;
-    if (!a->changesValues) {
-        a->action(*this, *control, control->getValue());
-        return;
-    }
+    // Only a preset apply fills the record, so an action that applies none
+    // tells the host nothing.
     barApply = {};
     a->action(*this, *control, control->getValue());
     tellHostOfChanges();

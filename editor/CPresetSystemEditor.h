@@ -159,9 +159,9 @@ private:
     void followBank();
 
     // What the bar's latest preset apply wrote, filled by the apply itself:
-    // each action that may change values clears it first, so that what the
-    // host is told afterwards is that action's own writes, never a value a
-    // host wrote before, during or after them (or while a dialog was open).
+    // each action of the bar clears it first, so that what the host is told
+    // afterwards is that action's own writes, never a value a host wrote
+    // before, during or after them (or while a dialog was open).
     PresetApply barApply{};
     // Some hosts re-read the parameters on the display update the apply asks
     // for, others do not, and a value re-read is not an edit the host
