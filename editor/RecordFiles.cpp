@@ -5,6 +5,7 @@
 #include "XPlat.h"
 
 #include <fcntl.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,13 +56,38 @@ struct SaveTarget
     std::optional<struct stat> existing;
 };
 
+constexpr const char* kPlantedLink = "a link another user made in a shared folder";
+
+// Whether the system would follow the link `path` (described by `link`) in an
+// open of this process: in a folder that anyone may write to and where each
+// user's entries are his own (sticky, as /tmp), only a link of the follower
+// or of the folder's owner, as another user could plant one there that points
+// at a file of the follower's. The system decides so only where it is told
+// to; a save that follows links by hand decides so always. Nothing, with
+// errno set, when the folder cannot be looked at.
+std::optional<bool> mayFollowLink(const std::string& path, const struct stat& link)
+{
+    // The system compares the link's owner with the user that file access
+    // runs as (the effective user, unless the process set it apart); asking to
+    // become an invalid user changes nothing and tells who that is.
+    const uid_t follower = static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1)));
+    if (link.st_uid == follower)
+        return true;
+    const std::string folder = folderOf(path);
+    struct stat info {};
+    if (stat(folder.empty() ? "." : folder.c_str(), &info) != 0)
+        return std::nullopt;
+    const bool shared = (info.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    return !shared || link.st_uid == info.st_uid;
+}
+
 // Where a save onto `path` has to write so that a symbolic link there stays
 // a link to the saved file: the end of its chain of links (a relative target
 // counts from its link's folder), or path itself when it is no link. A
 // dangling link gives the name it points at, to be created there. Nothing,
-// with errno set, for a link that cannot be read or a chain that does not
-// end (a loop).
-std::optional<SaveTarget> resolveSaveTarget(std::string path)
+// with the reason in `why`, for a link that cannot be read, one the system
+// would not follow (above), or a chain that does not end (a loop).
+std::optional<SaveTarget> resolveSaveTarget(std::string path, const char*& why)
 {
     for (int followed = 0; followed <= kMaxLinksFollowed; ++followed) {
         struct stat info {};
@@ -71,18 +97,25 @@ std::optional<SaveTarget> resolveSaveTarget(std::string path)
             return SaveTarget{path, std::nullopt};
         if (!S_ISLNK(info.st_mode))
             return SaveTarget{path, info};
+        const std::optional<bool> mayFollow = mayFollowLink(path, info);
+        if (!mayFollow || !*mayFollow) {
+            why = mayFollow ? kPlantedLink : std::strerror(errno);
+            return std::nullopt;
+        }
         std::vector<char> target(kXPlatPathBufferSize);
         const ssize_t length = readlink(path.c_str(), target.data(), target.size());
-        if (length < 0)
+        if (length < 0) {
+            why = std::strerror(errno);
             return std::nullopt;
+        }
         if (length == 0 || static_cast<size_t>(length) >= target.size()) {
-            errno = ENAMETOOLONG;
+            why = std::strerror(ENAMETOOLONG);
             return std::nullopt;
         }
         std::string next(target.data(), static_cast<size_t>(length));
         path = next.front() == '/' ? next : folderOf(path) + next;
     }
-    errno = ELOOP;
+    why = std::strerror(ELOOP);
     return std::nullopt;
 }
 
@@ -138,9 +171,10 @@ bool saveRecordFile(const char* dir, const char* name, const void* bytes, size_t
     const std::string chosen = std::string(dir) + name;
     // The temporary file is made beside the file that is really replaced, so
     // that the rename lands on it and not on a link in front of it.
-    const std::optional<SaveTarget> target = resolveSaveTarget(chosen);
+    const char* why = nullptr;
+    const std::optional<SaveTarget> target = resolveSaveTarget(chosen, why);
     if (!target) {
-        reportSaveFailure(chosen, std::strerror(errno));
+        reportSaveFailure(chosen, why);
         return false;
     }
     const std::optional<struct stat>& existing = target->existing;

@@ -20,5 +20,7 @@ std::optional<std::vector<unsigned char>> readRecordFile(const char* dir, const 
 // the process may give them; a file the user may not write is not replaced,
 // nor is anything but a regular file (a pipe, a device, a socket). A symbolic
 // link at dir + name (also a chain of them) stays: the file it ends on is the
-// one replaced, or made when the link dangles.
+// one replaced, or made when the link dangles. A link that another user made in
+// a sticky folder anyone may write to (as /tmp) is not followed, unless the
+// folder is his: the save is refused.
 bool saveRecordFile(const char* dir, const char* name, const void* bytes, size_t size);

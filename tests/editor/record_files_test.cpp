@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -578,5 +580,112 @@ TEST_F(RecordFilesTest, AFileSystemWithoutModesOrOwnersStillTakesTheBytes)
         EXPECT_EQ(message, c.saved ? std::string()
                                    : "Qeb Glowmere2: could not save \"" + dir + "p.qeb\": " +
                                          std::strerror(c.fchmodError) + "\n");
+    }
+}
+
+// In a folder that anyone may write to but where each user's entries are his
+// own (sticky, as /tmp), another user can plant a link that points at a file
+// of the saver's: a save that followed it would replace that file. Such a link
+// is followed only when the saver or the folder's owner made it, as the system
+// itself decides for an open (wherever it is told to), and the rest is left as
+// it was. The saver is the user that file access runs as, which a process
+// may set apart from its effective user.
+TEST_F(RecordFilesTest, SaveFollowsNoLinkAnotherUserPlantedInASharedFolder)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root may make a link that belongs to another user";
+    constexpr uid_t kRoot = 0;
+    constexpr uid_t kOther = 65534;
+    using Names = std::vector<std::string>;
+    const std::string old = pattern(20, 'A');
+    const std::string bytes = pattern(141);
+    struct Link
+    {
+        std::string path;
+        std::string target;
+        uid_t owner;
+    };
+    const struct
+    {
+        const char* what;
+        mode_t folderMode; // of links/, where the save goes
+        uid_t folderOwner;
+        std::vector<Link> links; // made in this order; the save goes onto links/warm.qeb
+        // Whom file access runs as during the save (the effective user stays
+        // root); real/warm.qeb, where the links end, is his.
+        uid_t saver;
+        bool followed;
+    } cases[] = {
+        {"another user's link in a shared folder", 01777, kRoot, {{"links/warm.qeb", "../real/warm.qeb", kOther}},
+         kRoot, false},
+        {"the saver's own link there", 01777, kRoot, {{"links/warm.qeb", "../real/warm.qeb", kRoot}}, kRoot, true},
+        {"the folder owner's link there", 01777, kOther, {{"links/warm.qeb", "../real/warm.qeb", kOther}}, kRoot,
+         true},
+        {"another user's link in a folder that is not sticky", 0777, kRoot,
+         {{"links/warm.qeb", "../real/warm.qeb", kOther}}, kRoot, true},
+        {"another user's link in a sticky folder others may not write", 01775, kRoot,
+         {{"links/warm.qeb", "../real/warm.qeb", kOther}}, kRoot, true},
+        {"a chain whose second link another user planted", 01777, kRoot,
+         {{"links/mid.qeb", "../real/warm.qeb", kOther}, {"links/warm.qeb", "mid.qeb", kRoot}}, kRoot, false},
+        {"a link of the user file access runs as", 01777, kRoot, {{"links/warm.qeb", "../real/warm.qeb", kOther}},
+         kOther, true},
+        {"a link of the effective user alone", 01777, kOther, {{"links/warm.qeb", "../real/warm.qeb", kRoot}},
+         kOther, false},
+    };
+    const auto giveAway = [](const std::string& path, uid_t owner) {
+        return owner == kRoot || lchown(path.c_str(), owner, owner) == 0;
+    };
+    // Root's folder of this test must let the other user reach what is his.
+    ASSERT_EQ(chmod(dir.c_str(), 0711), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir + "links");
+        fs::remove_all(dir + "real");
+        fs::create_directory(dir + "links");
+        fs::create_directory(dir + "real");
+        write("real/warm.qeb", old);
+        ASSERT_EQ(chmod((dir + "real/warm.qeb").c_str(), 0600), 0);
+        bool given = giveAway(dir + "real", c.saver) && giveAway(dir + "real/warm.qeb", c.saver) &&
+                     giveAway(dir + "links", c.folderOwner);
+        for (const Link& link : c.links) {
+            fs::create_symlink(link.target, dir + link.path);
+            given = given && giveAway(dir + link.path, link.owner);
+        }
+        if (!given)
+            GTEST_SKIP() << "root may not give files to user 65534 here: " << std::strerror(errno);
+        ASSERT_EQ(chmod((dir + "links").c_str(), c.folderMode), 0);
+
+        bool saved = false;
+        std::string message;
+        {
+            qeb::os::StandardErrorCapture capture;
+            const std::string links = dir + "links/";
+            // Asking to become an invalid user changes nothing and tells who
+            // file access runs as.
+            setfsuid(c.saver);
+            const bool becameSaver = static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))) == c.saver;
+            if (becameSaver)
+                saved = saveRecordFile(links.c_str(), "warm.qeb", bytes.data(), bytes.size());
+            setfsuid(kRoot);
+            message = capture.Text();
+            if (!becameSaver)
+                GTEST_SKIP() << "file access of this process may not run as user 65534";
+        }
+        ASSERT_EQ(static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))), kRoot);
+        EXPECT_EQ(saved, c.followed);
+        EXPECT_EQ(read("real/warm.qeb"), c.followed ? bytes : old);
+        EXPECT_EQ(message, c.followed ? std::string()
+                                      : "Qeb Glowmere2: could not save \"" + dir +
+                                            "links/warm.qeb\": a link another user made in a shared folder\n");
+        // Every link is the same link, and no temporary file stays anywhere.
+        Names inLinks;
+        for (const Link& link : c.links) {
+            EXPECT_TRUE(fs::is_symlink(dir + link.path)) << link.path;
+            EXPECT_EQ(fs::read_symlink(dir + link.path), link.target) << link.path;
+            inLinks.push_back(fs::path(link.path).filename());
+        }
+        std::sort(inLinks.begin(), inLinks.end());
+        EXPECT_EQ(names("links"), inLinks);
+        EXPECT_EQ(names("real"), Names{"warm.qeb"});
     }
 }
