@@ -86,6 +86,15 @@ void CFrame::setFocusView(CView* view)
         old->looseFocus();
     if (view && focusView == view)
         view->takeFocus();
+    updateKeyTaking();
+}
+
+void CFrame::updateKeyTaking()
+{
+    // Only a view being edited takes the keyboard from the host; a view that
+    // holds the focus for the host's keys alone (a knob's arrows) does not.
+    if (platform)
+        platform->setTakesKeys(focusView && focusView->wantsFocus());
 }
 
 int32_t CFrame::getKnobMode() const { return editor ? editor->getKnobMode() : kCircularMode; }
@@ -94,8 +103,10 @@ void CFrame::onViewRemoved(CView* view)
 {
     if (contains(view, modalView))
         modalView = nullptr;
-    if (contains(view, focusView))
+    if (contains(view, focusView)) {
         focusView = nullptr;
+        updateKeyTaking();
+    }
     if (contains(view, mouseOverView))
         mouseOverView = nullptr;
 }

@@ -91,6 +91,7 @@ public:
 private:
     void updateHover(const CPoint& where, const CButtonState& buttons);
     CView* hoverTarget(const CPoint& where) const;
+    void updateKeyTaking();
 
     VSTGUIEditorInterface* editor;
     void* systemWindow;

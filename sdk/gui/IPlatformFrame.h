@@ -35,6 +35,9 @@ public:
     virtual void processEvents() {}
     // Shows the part of the frame's back buffer that was just painted.
     virtual void present(const CRect& area) { (void)area; }
+    // A view that is being edited wants the keyboard (true) or no view
+    // does any more (false). Keys the frame does not take are the host's.
+    virtual void setTakesKeys(bool takes) { (void)takes; }
     // Takes the window away at once and delivers no more events. The object
     // itself stays until its frame goes: the close may come from a handler
     // that this object's own event loop called, which still has to return.

@@ -8,7 +8,10 @@
 #include <cairo.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace VSTGUI {
 
@@ -70,6 +73,12 @@ CButtonState buttonOf(uint8_t detail)
 }
 
 bool isWheelButton(uint8_t detail) { return detail >= 4 && detail <= 7; }
+
+constexpr uint32_t kWindowEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS |
+                                   XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
+                                   XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
+                                   XCB_EVENT_MASK_FOCUS_CHANGE;
+constexpr uint32_t kKeyEvents = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
 
 void finishSurface(cairo_surface_t* surface)
 {
@@ -216,15 +225,14 @@ bool X11PlatformFrame::open(xcb_window_t parent)
 
     width = std::max(1, static_cast<int32_t>(frame->getViewSize().getWidth()));
     height = std::max(1, static_cast<int32_t>(frame->getViewSize().getHeight()));
+    parentWindow = parent;
     window = xcb_generate_id(connection);
-    const uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                            XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
-                            XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
-                            XCB_EVENT_MASK_FOCUS_CHANGE;
+    // No keys: until a view is being edited they go past this window to the
+    // host's, as X hands a key up from the window under the pointer.
     const xcb_void_cookie_t cookie = xcb_create_window_checked(
         connection, XCB_COPY_FROM_PARENT, window, parent, 0, 0, static_cast<uint16_t>(width),
         static_cast<uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual->visual_id, XCB_CW_EVENT_MASK,
-        &events);
+        &kWindowEvents);
     if (xcb_generic_error_t* failed = xcb_request_check(connection, cookie)) {
         std::free(failed);
         window = 0;
@@ -327,9 +335,6 @@ void X11PlatformFrame::handle(xcb_generic_event_t* event)
         lastPressX = e->event_x;
         lastPressY = e->event_y;
         frame->onMouseDown(where, buttons);
-        // Keys reach a child window only when it has the input focus.
-        if (connection && frame->getFocusView())
-            xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, window, e->time);
         break;
     }
     case XCB_BUTTON_RELEASE: {
@@ -395,18 +400,122 @@ void X11PlatformFrame::handleKey(xcb_key_press_event_t* event, bool down)
     for (const KeyMapping& key : kVirtualKeys)
         if (key.keysym == keysym)
             code.virt = key.virt;
-    if (code.virt == 0) {
+    bool known = code.virt != 0;
+    if (!known) {
+        known = true;
         if ((keysym >= 0x20 && keysym <= 0x7e) || (keysym >= 0xa0 && keysym <= 0xff))
             code.character = static_cast<VstInt32>(keysym); // Latin-1 keysyms are their code points
         else if ((keysym & 0xff000000) == 0x01000000)
             code.character = static_cast<VstInt32>(keysym & 0x00ffffff);
         else
-            return;
+            known = false;
     }
-    if (down)
-        frame->onKeyDown(code);
-    else
-        frame->onKeyUp(code);
+    const bool used = known && (down ? frame->onKeyDown(code) : frame->onKeyUp(code)) == 1;
+    if (!used)
+        passKeyOn(event, down);
+}
+
+void X11PlatformFrame::setTakesKeys(bool takes)
+{
+    if (!connection || !window || takes == keysTaken)
+        return;
+    keysTaken = takes;
+    const uint32_t events = kWindowEvents | (takes ? kKeyEvents : 0);
+    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &events);
+    xcb_get_input_focus_reply_t* focus =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    if (takes) {
+        // Keys reach a child window only when it has the input focus; where
+        // the focus was is where it goes back to and where keys the edit
+        // does not use are sent.
+        if (focus && focus->focus != window) {
+            keyOwner = focus->focus;
+            keyOwnerRevert = focus->revert_to;
+            keyOwnerKnown = true;
+        }
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    } else if (keyOwnerKnown && focus && focus->focus == window) {
+        // Only a focus that is still ours goes back: one that another window
+        // took (the loss that ended the edit) stays where the user put it.
+        // The old holder may be gone by now; the host's window stands in.
+        xcb_generic_error_t* refused = xcb_request_check(
+            connection, xcb_set_input_focus_checked(connection, keyOwnerRevert, keyOwner, XCB_CURRENT_TIME));
+        if (refused)
+            xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, parentWindow, XCB_CURRENT_TIME);
+        std::free(refused);
+    }
+    std::free(focus);
+    xcb_flush(connection);
+}
+
+xcb_window_t X11PlatformFrame::keyDestination(uint32_t mask, xcb_window_t& child)
+{
+    child = XCB_NONE;
+    if (!keyOwnerKnown || keyOwner == XCB_NONE)
+        return XCB_NONE; // no focus anywhere: X drops every key
+    // Where X would have delivered the key had this window not taken the
+    // focus: with the focus on an ancestor (or following the pointer), up
+    // from here to the first window someone listens on, unless a window on
+    // the way stops it or the focus window is passed; a focus window
+    // elsewhere gets it itself.
+    std::vector<xcb_window_t> above;
+    for (xcb_window_t at = parentWindow; at != XCB_NONE;) {
+        above.push_back(at);
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, at), nullptr);
+        if (!tree)
+            return XCB_NONE;
+        at = tree->parent;
+        std::free(tree);
+    }
+    if (keyOwner != XCB_INPUT_FOCUS_POINTER_ROOT && std::find(above.begin(), above.end(), keyOwner) == above.end())
+        return keyOwner;
+    xcb_window_t below = window;
+    for (const xcb_window_t at : above) {
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, at), nullptr);
+        if (!attributes)
+            return XCB_NONE;
+        const bool listened = attributes->all_event_masks & mask;
+        const bool stopped = attributes->do_not_propagate_mask & mask;
+        std::free(attributes);
+        if (listened) {
+            child = below;
+            return at;
+        }
+        if (stopped || at == keyOwner)
+            break;
+        below = at;
+    }
+    return XCB_NONE;
+}
+
+void X11PlatformFrame::passKeyOn(const xcb_key_press_event_t* event, bool down)
+{
+    if (!connection || !window)
+        return;
+    const uint32_t mask = down ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE;
+    xcb_window_t child = XCB_NONE;
+    const xcb_window_t destination = keyDestination(mask, child);
+    if (destination == XCB_NONE)
+        return;
+    // The same key, as that window would have had it from the server.
+    xcb_key_press_event_t key = *event;
+    key.response_type = down ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+    key.event = destination;
+    key.child = child;
+    key.same_screen = 1;
+    if (xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
+            connection, xcb_translate_coordinates(connection, event->root, destination, event->root_x, event->root_y),
+            nullptr)) {
+        key.event_x = place->dst_x;
+        key.event_y = place->dst_y;
+        std::free(place);
+    }
+    char bytes[32] = {};
+    static_assert(sizeof(key) == sizeof(bytes), "an X event is 32 bytes");
+    std::memcpy(bytes, &key, sizeof(bytes));
+    xcb_send_event(connection, 0, destination, mask, bytes);
+    xcb_flush(connection);
 }
 
 void X11PlatformFrame::presentPending()

@@ -29,6 +29,10 @@ public:
     // event during which the frame was closed.
     void processEvents() override;
     void present(const CRect& area) override;
+    // While a view is being edited the window takes the input focus and the
+    // keys; then the focus goes back to the window that held it. A key the
+    // frame does not use goes on to where X would have delivered it.
+    void setTakesKeys(bool takes) override;
     // Destroys the window and hangs up; every later call does nothing.
     void close() override;
 
@@ -54,6 +58,8 @@ private:
     bool open(xcb_window_t parent);
     void handle(xcb_generic_event_t* event);
     void handleKey(xcb_key_press_event_t* event, bool down);
+    void passKeyOn(const xcb_key_press_event_t* event, bool down);
+    xcb_window_t keyDestination(uint32_t mask, xcb_window_t& child);
     void presentPending();
 
     CFrame* frame;
@@ -61,6 +67,12 @@ private:
     xcb_screen_t* screen = nullptr;
     xcb_visualtype_t* visual = nullptr;
     xcb_window_t window = 0;
+    xcb_window_t parentWindow = 0;
+    // The focus before the window took it.
+    bool keysTaken = false;
+    bool keyOwnerKnown = false;
+    xcb_window_t keyOwner = 0;
+    uint8_t keyOwnerRevert = XCB_INPUT_FOCUS_PARENT;
     cairo_surface_t* surface = nullptr;
     _XCBKeySymbols* keySymbols = nullptr;
     CRect pendingExpose;

@@ -375,6 +375,52 @@ TEST_F(X11Test, AnotherWindowTakingTheFocusCommitsTheTextField)
     roundTrip(connection);
 }
 
+// Holds the frame's focus from a press on, as a knob does for the arrow keys
+// a host passes on, without being edited.
+class FocusHolder : public CView
+{
+public:
+    using CView::CView;
+    CMouseEventResult onMouseDown(CPoint&, const CButtonState&) override
+    {
+        getFrame()->setFocusView(this);
+        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    }
+};
+
+// Only a view being edited takes the keys from the host: a view that holds
+// the frame's focus leaves the X focus and every key to the host's window.
+TEST_F(X11Test, AFocusedViewThatIsNotEditedLeavesTheKeysToTheHost)
+{
+    auto* holder = new FocusHolder(CRect(0, 0, 100, 60));
+    frame->addView(holder);
+    const uint32_t keys = XCB_EVENT_MASK_KEY_PRESS;
+    xcb_change_window_attributes(connection, parent, XCB_CW_EVENT_MASK, &keys);
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, parent, XCB_CURRENT_TIME);
+    moveTo(20, 20);
+    click();
+    pump();
+    ASSERT_EQ(frame->getFocusView(), holder);
+    pressKeys({'q'});
+    pump();
+    xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->focus, parent);
+    std::free(focus);
+    int hostPresses = 0;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+        if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
+            EXPECT_EQ(reinterpret_cast<xcb_key_press_event_t*>(event)->event, parent);
+            ++hostPresses;
+        }
+        EXPECT_NE(event->response_type, 0);
+        std::free(event);
+    }
+    EXPECT_EQ(hostPresses, 1);
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+    roundTrip(connection);
+}
+
 struct MenuDriver
 {
     X11Test* test;

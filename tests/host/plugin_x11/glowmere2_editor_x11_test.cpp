@@ -4,6 +4,7 @@
 #include "../../support/DisplayRun.h"
 #include "EditorWindow.h"
 #include "TestTone.h"
+#include "key_watcher.h"
 #include "x11_support.h"
 
 #include <stdlib.h>
@@ -435,6 +436,7 @@ TEST_F(Glowmere2EditorX11Test, ANameEditedAtTheCaretIsKeptWhenAnotherWindowTakes
     window->sync();
     const RgbImage left = Settle();
     EXPECT_EQ(ProgramName(), edited);
+    EXPECT_EQ(qeb::host::testing::InputFocus(connection), other) << "the edit's end took the focus back";
     xcb_destroy_window(connection, other);
     xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
     window->sync();
@@ -445,6 +447,123 @@ TEST_F(Glowmere2EditorX11Test, ANameEditedAtTheCaretIsKeptWhenAnotherWindowTakes
     const RgbImage fresh = Settle();
     EXPECT_EQ(compareImages(Crop(left, kNameField), Crop(fresh, kNameField), 0).pixelsBeyond, 0);
 }
+
+// --- keys the editor does not take are the host's -------------------------------
+
+constexpr xcb_keysym_t kSpaceKey = ' ', kReturnKey = 0xff0d, kEscapeKey = 0xff1b, kControlKey = 0xffe3,
+                       kAltKey = 0xffe9, kF5Key = 0xffc2;
+// A spot of bare panel: a click there is a click on no control.
+constexpr Place kPanel {0, 145, 10, 155};
+
+// What the user does, in turn: a click on a place, or keys held together
+// (pressed in order, let go in the reverse order).
+struct KeyStep
+{
+    std::optional<Place> click;
+    std::vector<xcb_keysym_t> chord;
+};
+KeyStep ClickOn(const Place& place) { return {place, {}}; }
+KeyStep Keys(std::vector<xcb_keysym_t> chord) { return {std::nullopt, std::move(chord)}; }
+
+struct HostKeyCase
+{
+    const char* name;
+    std::vector<KeyStep> steps;
+    // The presses the host's window got, in order.
+    std::vector<std::string> hostGets;
+    // What the program name became: the old one with this after it.
+    std::string appended;
+};
+
+void PrintTo(const HostKeyCase& c, std::ostream* out) { *out << c.name; }
+
+const HostKeyCase kHostKeyCases[] = {
+    {"NoViewEditedKeysPassTheEditor", {Keys({'s'}), Keys({kSpaceKey})}, {"s", "space"}, ""},
+    {"ReturnEndsTheRenameAndSpaceIsTheHostsAgain",
+     {ClickOn(kNameField), Keys({'k'}), Keys({kReturnKey}), Keys({kSpaceKey})}, {"space"}, "k"},
+    {"EscapeEndsTheRenameAndSpaceIsTheHostsAgain",
+     {ClickOn(kNameField), Keys({'k'}), Keys({kEscapeKey}), Keys({kSpaceKey})}, {"space"}, ""},
+    {"AClickOnThePanelEndsTheRenameAndSpaceIsTheHostsAgain",
+     {ClickOn(kNameField), Keys({'k'}), ClickOn(kPanel), Keys({kSpaceKey})}, {"space"}, "k"},
+    {"CtrlSDuringTheRenameIsTheHostsAndTypesNothing",
+     {ClickOn(kNameField), Keys({kControlKey, 's'}), Keys({'k'}), Keys({kReturnKey})}, {"Control_L", "C-s"}, "k"},
+    {"AltXDuringTheRenameIsTheHostsAndTypesNothing",
+     {ClickOn(kNameField), Keys({kAltKey, 'x'}), Keys({kReturnKey})}, {"Alt_L", "A-x"}, ""},
+    {"AFunctionKeyDuringTheRenameIsTheHosts", {ClickOn(kNameField), Keys({kF5Key}), Keys({kReturnKey})}, {"F5"}, ""},
+};
+
+class HostKeysX11Test : public Glowmere2EditorX11Test, public ::testing::WithParamInterface<HostKeyCase>
+{
+protected:
+    void Chord(const std::vector<xcb_keysym_t>& keysyms)
+    {
+        xcb_connection_t* connection = window->connection();
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
+        std::vector<xcb_keycode_t> held;
+        for (const xcb_keysym_t keysym : keysyms) {
+            xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
+            if (!codes || codes[0] == XCB_NO_SYMBOL)
+                ADD_FAILURE() << "no key for keysym 0x" << std::hex << keysym;
+            else
+                held.push_back(codes[0]);
+            std::free(codes);
+        }
+        xcb_key_symbols_free(symbols);
+        for (const xcb_keycode_t code : held) {
+            xcb_test_fake_input(connection, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            qeb::host::testing::Sync(connection);
+            window->turn();
+        }
+        for (auto code = held.rbegin(); code != held.rend(); ++code) {
+            xcb_test_fake_input(connection, XCB_KEY_RELEASE, *code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+            qeb::host::testing::Sync(connection);
+            window->turn();
+        }
+    }
+};
+
+// The host's window holds the keyboard focus and the pointer rests on the
+// editor, as in a host's plug-in window. Whatever the user does there, the
+// host gets every key the editor does not use as the key it was, and once
+// no name is being edited the focus is the host's window's again.
+TEST_P(HostKeysX11Test, TheHostGetsTheKeysTheEditorDoesNotTake)
+{
+    const HostKeyCase& c = GetParam();
+    SHOW_OR_SKIP();
+    Pointer pointer(window->connection(), window->window());
+    ASSERT_TRUE(pointer.Available()) << "the X server has no XTest extension";
+    qeb::host::testing::KeyWatcher hostKeys(window->window());
+    ASSERT_TRUE(hostKeys.Listening());
+    xcb_connection_t* connection = window->connection();
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window->window(), XCB_CURRENT_TIME);
+    window->sync();
+    const std::string name = ProgramName();
+    const std::vector<xcb_window_t> editor = Children(connection, window->window());
+    ASSERT_EQ(editor.size(), 1u);
+
+    for (const KeyStep& step : c.steps) {
+        if (step.click) {
+            Click(step.click->centreX(), step.click->centreY());
+        } else {
+            pointer.MoveTo(kPanel.centreX(), kPanel.centreY());
+            window->turn();
+            Chord(step.chord);
+        }
+    }
+    window->sync();
+    window->turn();
+    EXPECT_EQ(hostKeys.Presses(), c.hostGets);
+    for (const xcb_window_t child : hostKeys.Children())
+        EXPECT_EQ(child, editor.front()) << "the key came through the editor's window, as X hands it on";
+    EXPECT_EQ(qeb::host::testing::InputFocus(connection), window->window());
+    EXPECT_EQ(ProgramName(), name + c.appended);
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+    window->sync();
+    EXPECT_EQ(window->xErrors(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, HostKeysX11Test, ::testing::ValuesIn(kHostKeyCases),
+                         [](const ::testing::TestParamInfo<HostKeyCase>& info) { return info.param.name; });
 
 TEST_F(Glowmere2EditorX11Test, TheAboutBoxOpensOnAClickOnItsHotAreaAndClosesOnAClickOnIt)
 {
