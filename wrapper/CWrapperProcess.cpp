@@ -174,10 +174,15 @@ void CWrapperProcess::ApplyControlValue(long index)
 {
     if (index < kFirstParameterControl || !pluginWrapper)
         return;
-    const float value = ControlValueToParameter(GetControl(index), GetControlValue(index));
-    // The loader drops a value the parameter already has, which ends the
-    // echo of a change that came from the plug-in.
-    pluginWrapper->SetParameter(index - kFirstParameterControl, value);
+    const long parameter = index - kFirstParameterControl;
+    const CPluginControl* control = GetControl(index);
+    const int32_t controlValue = GetControlValue(index);
+    // A value that shows what the parameter holds leaves it as it is: the
+    // echo of our own write for a value that no control value gives back
+    // exactly would otherwise move the parameter to its rounded neighbour.
+    if (ControlShowsParameter(control, controlValue, pluginWrapper->GetParameter(parameter)))
+        return;
+    pluginWrapper->SetParameter(parameter, ControlValueToParameter(control, controlValue));
 }
 
 void CWrapperProcess::MasterIdle()
@@ -209,13 +214,15 @@ void CWrapperProcess::UpdateDisplay()
 }
 
 // Each write of a control is a change the host records: a control is written
-// only where it shows another value than the parameter's maps to.
+// only where it shows another value than the parameter holds, so a value the
+// host chose is never written back rounded.
 void CWrapperProcess::ShowParameterValue(long index, float value)
 {
     const long control = index + kFirstParameterControl;
-    const int32_t shown = ParameterToControlValue(GetControl(control), value);
-    if (shown != GetControlValue(control))
-        SetControlValue(control, shown);
+    const CPluginControl* shown = GetControl(control);
+    if (ControlShowsParameter(shown, GetControlValue(control), value))
+        return;
+    SetControlValue(control, ParameterToControlValue(shown, value));
 }
 
 // ---- state chunk --------------------------------------------------------------------

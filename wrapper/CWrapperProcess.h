@@ -121,7 +121,8 @@ protected:
 
 private:
     void AddParameterControls();
-    // Writes parameter index's control where it does not show value yet.
+    // Writes parameter index's control where the value it holds does not
+    // show value.
     void ShowParameterValue(long index, float value);
     // The plug-in's latency as the delay lines can hold it.
     long ReportedLatency() const;
