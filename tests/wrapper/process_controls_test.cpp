@@ -144,7 +144,8 @@ TEST_F(ProcessControlsTest, ANoticeOfAValueTheControlShowsWritesNothing)
 // A host may store any 32-bit value in a control, as its automation does;
 // most have no float that maps to them exactly. A control holding such a
 // value shows the parameter it set, so nothing that leaves the parameter
-// alone writes the control again.
+// alone writes the control again, whether the host hands a write back at
+// once or only after the plug-in's call returned.
 struct HostValueCase
 {
     const char* name;
@@ -190,7 +191,7 @@ TEST_P(HostValueTest, IsNotWrittenBackByWhatLeavesItsParameterAlone)
         {"a preset step that moves parameter 0 only", HostValueEvent::PresetStepLeavingItAlone},
     };
     for (const bool chunkForm : {false, true})
-        for (const bool deferred : {false})
+        for (const bool deferred : {false, true})
             for (const auto& event : events) {
                 SCOPED_TRACE(std::string(event.name) + (chunkForm ? ", chunk form" : ", parameter form") +
                              (deferred ? ", handed back later" : ", handed back at once"));
@@ -258,6 +259,42 @@ TEST_P(HostValueTest, IsNotWrittenBackByWhatLeavesItsParameterAlone)
 
 INSTANTIATE_TEST_SUITE_P(Values, HostValueTest, ::testing::ValuesIn(kHostValueCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A host that hands each change back only once the plug-in's call returned:
+// until then the control holds its value from before, yet every notice of a
+// change the wrapper already wrote writes nothing more, and the hand-back
+// leaves the plug-in's value as it is.
+TEST_F(ProcessControlsTest, AControlTheHostHandsBackLaterIsWrittenOnce)
+{
+    hosted.host.SetDeferredHandBack(true);
+    const int32_t before = instance->GetControl(2);
+    const float value = 1e-4f;
+    hosted.mock->effects[0]->params[0] = value;
+    Automate(0, value);
+    MockHostQuery update {audioMasterUpdateDisplay};
+    hosted.mock.AskHost(0, update);
+    Automate(0, value);
+    hosted.mock.AskHost(0, update);
+    EXPECT_EQ(instance->GetControl(2), before);
+    hosted.host.HandBackDeferred();
+
+    const auto log = hosted.host.AutomationLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].index, 2);
+    EXPECT_EQ(log[0].value, DoubleToControlValue(value, 0.0, 1.0));
+    EXPECT_EQ(instance->GetControl(2), log[0].value);
+    EXPECT_TRUE(SetParameterCalls().empty());
+    EXPECT_EQ(hosted.mock->effects[0]->params[0], value);
+
+    // Once handed back, the next change is written again, once.
+    hosted.host.ClearAutomationLog();
+    hosted.mock->effects[0]->params[0] = 0.5f;
+    Automate(0, 0.5f);
+    hosted.mock.AskHost(0, update);
+    hosted.host.HandBackDeferred();
+    ASSERT_EQ(hosted.host.AutomationLog().size(), 1u);
+    EXPECT_EQ(instance->GetControl(2), DoubleToControlValue(0.5, 0.0, 1.0));
+}
 
 TEST_F(ProcessControlsTest, AutomationOutsideTheParametersChangesNoControl)
 {
