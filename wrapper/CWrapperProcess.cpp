@@ -103,6 +103,10 @@ bool CWrapperProcess::EnterRender()
 void CWrapperProcess::AddParameterControls()
 {
     const long count = pluginWrapper->GetNumParams();
+    writeWaiting_.reset(new std::atomic<int64_t>[static_cast<size_t>(count)]);
+    for (long i = 0; i < count; ++i)
+        writeWaiting_[static_cast<size_t>(i)].store(kNoWriteWaiting, std::memory_order_relaxed);
+    writeWaitingCount_ = count;
     for (long i = 0; i < count; ++i)
         AddControl(MakeParameterControl(*pluginWrapper, i));
 }
@@ -174,10 +178,19 @@ void CWrapperProcess::ApplyControlValue(long index)
 {
     if (index < kFirstParameterControl || !pluginWrapper)
         return;
-    const float value = ControlValueToParameter(GetControl(index), GetControlValue(index));
-    // The loader drops a value the parameter already has, which ends the
-    // echo of a change that came from the plug-in.
-    pluginWrapper->SetParameter(index - kFirstParameterControl, value);
+    const long parameter = index - kFirstParameterControl;
+    // The control holds what the host handed it now, whether its own value
+    // or a write of ours coming back.
+    if (parameter < writeWaitingCount_)
+        writeWaiting_[static_cast<size_t>(parameter)].store(kNoWriteWaiting, std::memory_order_relaxed);
+    const CPluginControl* control = GetControl(index);
+    const int32_t controlValue = GetControlValue(index);
+    // A value that shows what the parameter holds leaves it as it is: the
+    // echo of our own write for a value that no control value gives back
+    // exactly would otherwise move the parameter to its rounded neighbour.
+    if (ControlShowsParameter(control, controlValue, pluginWrapper->GetParameter(parameter)))
+        return;
+    pluginWrapper->SetParameter(parameter, ControlValueToParameter(control, controlValue));
 }
 
 void CWrapperProcess::MasterIdle()
@@ -209,13 +222,26 @@ void CWrapperProcess::UpdateDisplay()
 }
 
 // Each write of a control is a change the host records: a control is written
-// only where it shows another value than the parameter's maps to.
+// only where it shows another value than the parameter holds. A value the
+// host chose is never written back rounded, and a write the host has not
+// handed back yet is not made again.
 void CWrapperProcess::ShowParameterValue(long index, float value)
 {
+    // Only the parameters the process made controls for have one.
+    if (index >= writeWaitingCount_)
+        return;
     const long control = index + kFirstParameterControl;
-    const int32_t shown = ParameterToControlValue(GetControl(control), value);
-    if (shown != GetControlValue(control))
-        SetControlValue(control, shown);
+    const CPluginControl* shown = GetControl(control);
+    if (ControlShowsParameter(shown, GetControlValue(control), value))
+        return;
+    std::atomic<int64_t>& waiting = writeWaiting_[static_cast<size_t>(index)];
+    const int64_t written = waiting.load(std::memory_order_relaxed);
+    if (written != kNoWriteWaiting && ControlShowsParameter(shown, static_cast<int32_t>(written), value))
+        return;
+    const int32_t controlValue = ParameterToControlValue(shown, value);
+    // Before the write: a host that hands it back at once clears it again.
+    waiting.store(controlValue, std::memory_order_relaxed);
+    SetControlValue(control, controlValue);
 }
 
 // ---- state chunk --------------------------------------------------------------------

@@ -121,7 +121,8 @@ protected:
 
 private:
     void AddParameterControls();
-    // Writes parameter index's control where it does not show value yet.
+    // Writes parameter index's control where neither the value it holds nor
+    // one written to it and not yet handed back shows value.
     void ShowParameterValue(long index, float value);
     // The plug-in's latency as the delay lines can hold it.
     long ReportedLatency() const;
@@ -130,4 +131,14 @@ private:
     // raises inRender before it looks. Both sequentially consistent, so
     // either the render sees the door closed or the wait sees the render.
     std::atomic<bool> renderClosed_ {false};
+
+    // Per parameter, the control value last written to its control that the
+    // host has not handed back yet: a host may take a write and hand it back
+    // only after the plug-in's call returns, while the control still holds
+    // the value from before. kNoWriteWaiting when none waits. Set on the
+    // thread the plug-in tells a change on, cleared where the host hands a
+    // value to the control.
+    static constexpr int64_t kNoWriteWaiting = INT64_MIN;
+    std::unique_ptr<std::atomic<int64_t>[]> writeWaiting_;
+    long writeWaitingCount_ = 0;
 };

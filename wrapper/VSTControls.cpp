@@ -283,6 +283,12 @@ float ControlValueToParameter(const CPluginControl* control, int32_t controlValu
     return static_cast<float>(ControlValueToDouble(controlValue, 0.0, 1.0));
 }
 
+bool ControlShowsParameter(const CPluginControl* control, int32_t controlValue, float value)
+{
+    return ControlValueToParameter(control, controlValue) == value ||
+           ParameterToControlValue(control, value) == controlValue;
+}
+
 std::string ParameterControlNames(long index, const char* name)
 {
     const std::string whole = name ? name : "";

@@ -135,6 +135,11 @@ CPluginControl* MakeParameterControl(CPluginWrapperInterface& wrapper, long inde
 // 1.0 (on from 0.5); every other control spreads 0..1 over the whole range.
 int32_t ParameterToControlValue(const CPluginControl* control, float value);
 float ControlValueToParameter(const CPluginControl* control, int32_t controlValue);
+// Whether a control holding controlValue shows a parameter that holds value:
+// the control's value set into the plug-in gives that value, or it is the
+// control value that value maps to (most floats have no control value of
+// their own, and most control values no float). A host may store any value.
+bool ControlShowsParameter(const CPluginControl* control, int32_t controlValue, float value);
 
 // "<index>: <name>\n<first 5>\n<first 3>\n": the forms the host picks from.
 std::string ParameterControlNames(long index, const char* name);

@@ -63,6 +63,7 @@ std::vector<std::vector<float>> Instance::Render(const std::vector<std::vector<f
         std::copy_n(sideChain->begin(), std::min(length, sideChain->size()), sideChain_.begin());
     long done = 0;
     process_->HostRender(frames, &done);
+    HandBack();
     if (produced)
         *produced = done;
     auto outputs = outputs_;
@@ -103,7 +104,15 @@ long Instance::MapOutputPosition(short channel, long position) const
 
 int32_t Instance::SetControl(long index, int32_t value)
 {
-    return process_->HostSetControlValue(index, value);
+    const int32_t result = process_->HostSetControlValue(index, value);
+    HandBack();
+    return result;
+}
+
+void Instance::HandBack() const
+{
+    if (host_)
+        host_->HandBackDeferred();
 }
 
 int32_t Instance::GetControl(long index) const
@@ -147,7 +156,9 @@ int32_t Instance::RestoreChunk(OSType code, std::vector<unsigned char> chunk)
     // The record says its own size; the host hands exactly what it stored.
     const auto total = static_cast<int32_t>(chunk.size());
     std::memcpy(chunk.data(), &total, sizeof total);
-    return process_->HostSetChunk(code, reinterpret_cast<SFicPlugInChunk*>(chunk.data()));
+    const int32_t result = process_->HostSetChunk(code, reinterpret_cast<SFicPlugInChunk*>(chunk.data()));
+    HandBack();
+    return result;
 }
 
 std::vector<std::vector<float>> Instance::RenderCalls(const std::vector<std::vector<float>>& signal,
@@ -315,6 +326,10 @@ int32_t DplHost::Open(const std::string& bundleFolder)
 void DplHost::Close()
 {
     instances_.clear();
+    {
+        std::lock_guard guard(automationLock_);
+        deferredWrites_.clear();
+    }
     if (group_ && close_)
         close_();
     group_ = nullptr;
@@ -397,14 +412,37 @@ Instance* DplHost::Instantiate(long typeIndex, Connections connections, int32_t*
 
 void DplHost::Release(Instance* instance)
 {
+    if (instance) {
+        std::lock_guard guard(automationLock_);
+        std::erase_if(deferredWrites_, [instance](const AutomationEntry& entry) {
+            return entry.process == instance->Process();
+        });
+    }
     std::erase_if(instances_, [instance](const auto& owned) { return owned.get() == instance; });
 }
 
 void DplHost::PumpIdle()
 {
-    for (const auto& instance : instances_)
+    for (const auto& instance : instances_) {
         instance->Process()->HostIdle();
+        HandBackDeferred();
+    }
     RunEvents();
+}
+
+void DplHost::HandBackDeferred()
+{
+    for (;;) {
+        AutomationEntry entry {};
+        {
+            std::lock_guard guard(automationLock_);
+            if (deferredWrites_.empty())
+                return;
+            entry = deferredWrites_.front();
+            deferredWrites_.pop_front();
+        }
+        entry.process->HostSetControlValue(entry.index, entry.value);
+    }
 }
 
 int32_t DplHost::Gestalt(OSType selector, int32_t* answer)
@@ -434,6 +472,10 @@ bool DplHost::AutomateControl(IEffectProcess* process, long index, int32_t value
     {
         std::lock_guard guard(automationLock_);
         automationLog_.push_back({process, index, value});
+        if (automation_ && deferred_) {
+            deferredWrites_.push_back({process, index, value});
+            return true;
+        }
     }
     if (!automation_)
         return false;

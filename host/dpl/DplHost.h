@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -125,6 +126,8 @@ public:
 private:
     friend class DplHost;
     Instance(IEffectProcess* process, DplHost* host);
+    // After each call into the process: what the host deferred reaches it.
+    void HandBack() const;
 
     IEffectProcess* process_;
     DplHost* host_;
@@ -172,6 +175,15 @@ public:
     void SetMaximumRTASQuantum(int32_t quantum) { quantum_ = quantum; }
     // With automation off, control changes go straight to the process.
     void SetAutomation(bool on) { automation_ = on; }
+    // With deferred hand-back the host takes each change a process makes and
+    // hands it to the control only once the host's call into the process
+    // (a control change, a chunk restore, a render, an idle) has returned,
+    // as a host that queues automation does: until then the control holds
+    // its value from before.
+    void SetDeferredHandBack(bool on) { deferred_ = on; }
+    // Hands every change taken and not yet handed back to its control, in
+    // the order made, also those made while it hands back.
+    void HandBackDeferred();
     // Plug-ins may automate from the render thread: the log is locked.
     std::vector<AutomationEntry> AutomationLog() const;
     void ClearAutomationLog();
@@ -202,8 +214,10 @@ private:
     std::map<OSType, int32_t> gestalts_;
     int32_t quantum_ = kFicErrNoQuantum;
     bool automation_ = true;
+    bool deferred_ = false;
     mutable std::mutex automationLock_;
     std::vector<AutomationEntry> automationLog_;
+    std::deque<AutomationEntry> deferredWrites_; // under automationLock_
     std::function<void()> eventHook_;
     int runEventsCount_ = 0;
     std::atomic<long> latencyNotices_ {0};

@@ -89,19 +89,20 @@ TEST_F(ProcessControlsTest, AutomationFromThePluginReachesControlIPlus2AndComesB
     EXPECT_TRUE(SetParameterCalls().empty());
 }
 
-TEST_F(ProcessControlsTest, BelowTwoThousandthsTheEchoIsOneSetOfTheNearestControlValue)
+TEST_F(ProcessControlsTest, BelowTwoThousandthsTheEchoLeavesThePluginsValue)
 {
-    // Floats are finer than the control values down there: the value comes
-    // back as the nearest control value's, once, less than one step away.
+    // Floats are finer than the control values down there: no control value
+    // maps back to the value exactly, yet the control value it maps to shows
+    // it, so the echo sets nothing and the plug-in keeps its own value.
     const float value = 0.001f;
+    ASSERT_NE(static_cast<float>(ControlValueToDouble(DoubleToControlValue(value, 0.0, 1.0), 0.0, 1.0)), value);
     hosted.mock->effects[0]->params[0] = value;
     Automate(0, value);
-    const auto calls = SetParameterCalls();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].index, 0);
-    EXPECT_NE(calls[0].opt, value);
-    EXPECT_LT(std::fabs(calls[0].opt - value), 1.0f / 4294967295.0f);
-    EXPECT_EQ(hosted.host.AutomationLog().size(), 1u);
+    EXPECT_TRUE(SetParameterCalls().empty());
+    EXPECT_EQ(hosted.mock->effects[0]->params[0], value);
+    const auto log = hosted.host.AutomationLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].value, DoubleToControlValue(value, 0.0, 1.0));
 }
 
 // The host records every write of a control: the plug-in's notice of a value
@@ -138,6 +139,161 @@ TEST_F(ProcessControlsTest, ANoticeOfAValueTheControlShowsWritesNothing)
         EXPECT_TRUE(SetParameterCalls().empty()) << row.what;
         EXPECT_EQ(instance->GetControl(3), INT32_MAX) << row.what;
     }
+}
+
+// A host may store any 32-bit value in a control, as its automation does;
+// most have no float that maps to them exactly. A control holding such a
+// value shows the parameter it set, so nothing that leaves the parameter
+// alone writes the control again, whether the host hands a write back at
+// once or only after the plug-in's call returned.
+struct HostValueCase
+{
+    const char* name;
+    long control;
+    int32_t value;
+};
+
+void PrintTo(const HostValueCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const HostValueCase kHostValueCases[] = {
+    {"Control6At123456789", 6, 123456789},
+    {"Control3AtMinus987654321", 3, -987654321},
+    {"Control4OneBelowTheTop", 4, INT32_MAX - 1},
+    {"Control5OneAboveTheMiddle", 5, 1},
+};
+
+enum class HostValueEvent
+{
+    DisplayUpdate,
+    RefusedRestore,
+    RestoreOfTheStateItHolds,
+    PresetStepLeavingItAlone,
+};
+
+class HostValueTest : public ::testing::TestWithParam<HostValueCase>
+{
+};
+
+TEST_P(HostValueTest, IsNotWrittenBackByWhatLeavesItsParameterAlone)
+{
+    const HostValueCase& c = GetParam();
+    const struct
+    {
+        const char* name;
+        HostValueEvent event;
+    } events[] = {
+        {"the plug-in's display update", HostValueEvent::DisplayUpdate},
+        {"a restore the plug-in refuses", HostValueEvent::RefusedRestore},
+        {"a restore of the state it holds", HostValueEvent::RestoreOfTheStateItHolds},
+        {"a preset step that moves parameter 0 only", HostValueEvent::PresetStepLeavingItAlone},
+    };
+    for (const bool chunkForm : {false, true})
+        for (const bool deferred : {false, true})
+            for (const auto& event : events) {
+                SCOPED_TRACE(std::string(event.name) + (chunkForm ? ", chunk form" : ", parameter form") +
+                             (deferred ? ", handed back later" : ", handed back at once"));
+                HostedMock hosted;
+                MockVstState& mock = *hosted.mock;
+                mock.numParams = 5;
+                if (chunkForm) {
+                    mock.flags |= effFlagsProgramChunks;
+                    mock.chunkHoldsParams = true;
+                }
+                dpl::Instance* instance = hosted.Make(wrappertest::kStereoType, dpl::Connections::Stereo);
+                ASSERT_NE(instance, nullptr);
+                hosted.host.SetDeferredHandBack(deferred);
+                std::vector<float>& params = mock.effects[0]->params;
+                const auto parameter = static_cast<size_t>(c.control - 2);
+
+                ASSERT_EQ(instance->SetControl(c.control, c.value), kPlugInNoErr);
+                ASSERT_EQ(instance->GetControl(c.control), c.value);
+                const float set = params[parameter];
+                // No float maps to the host's value.
+                ASSERT_NE(DoubleToControlValue(set, 0.0, 1.0), c.value);
+                auto record = instance->SaveChunk(FourCC("All "));
+                ASSERT_GT(record.size(), 56u + 12u);
+                hosted.host.ClearAutomationLog();
+
+                std::vector<std::pair<long, int32_t>> wanted;
+                switch (event.event) {
+                case HostValueEvent::DisplayUpdate: {
+                    MockHostQuery update {audioMasterUpdateDisplay};
+                    hosted.mock.AskHost(0, update);
+                    break;
+                }
+                case HostValueEvent::RefusedRestore:
+                    if (chunkForm) // a size the plug-in does not take
+                        record.erase(record.end() - 12, record.end() - 8);
+                    else // a form the wrapper does not know
+                        record[record.size() - 6] = 0x10;
+                    ASSERT_EQ(instance->RestoreChunk(FourCC("All "), record), kPlugInNoErr);
+                    break;
+                case HostValueEvent::RestoreOfTheStateItHolds:
+                    ASSERT_EQ(instance->RestoreChunk(FourCC("All "), record), kPlugInNoErr);
+                    break;
+                case HostValueEvent::PresetStepLeavingItAlone: {
+                    params[0] = 0.75f;
+                    MockHostQuery automate {audioMasterAutomate, 0};
+                    automate.opt = 0.75f;
+                    automate.nullPtr = true;
+                    hosted.mock.AskHost(0, automate);
+                    MockHostQuery update {audioMasterUpdateDisplay};
+                    hosted.mock.AskHost(0, update);
+                    wanted.emplace_back(2, DoubleToControlValue(0.75, 0.0, 1.0));
+                    break;
+                }
+                }
+                hosted.host.HandBackDeferred();
+
+                std::vector<std::pair<long, int32_t>> written;
+                for (const auto& entry : hosted.host.AutomationLog())
+                    written.emplace_back(entry.index, entry.value);
+                EXPECT_EQ(written, wanted);
+                EXPECT_EQ(instance->GetControl(c.control), c.value);
+                EXPECT_EQ(params[parameter], set);
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, HostValueTest, ::testing::ValuesIn(kHostValueCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A host that hands each change back only once the plug-in's call returned:
+// until then the control holds its value from before, yet every notice of a
+// change the wrapper already wrote writes nothing more, and the hand-back
+// leaves the plug-in's value as it is.
+TEST_F(ProcessControlsTest, AControlTheHostHandsBackLaterIsWrittenOnce)
+{
+    hosted.host.SetDeferredHandBack(true);
+    const int32_t before = instance->GetControl(2);
+    const float value = 1e-4f;
+    hosted.mock->effects[0]->params[0] = value;
+    Automate(0, value);
+    MockHostQuery update {audioMasterUpdateDisplay};
+    hosted.mock.AskHost(0, update);
+    Automate(0, value);
+    hosted.mock.AskHost(0, update);
+    EXPECT_EQ(instance->GetControl(2), before);
+    hosted.host.HandBackDeferred();
+
+    const auto log = hosted.host.AutomationLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].index, 2);
+    EXPECT_EQ(log[0].value, DoubleToControlValue(value, 0.0, 1.0));
+    EXPECT_EQ(instance->GetControl(2), log[0].value);
+    EXPECT_TRUE(SetParameterCalls().empty());
+    EXPECT_EQ(hosted.mock->effects[0]->params[0], value);
+
+    // Once handed back, the next change is written again, once.
+    hosted.host.ClearAutomationLog();
+    hosted.mock->effects[0]->params[0] = 0.5f;
+    Automate(0, 0.5f);
+    hosted.mock.AskHost(0, update);
+    hosted.host.HandBackDeferred();
+    ASSERT_EQ(hosted.host.AutomationLog().size(), 1u);
+    EXPECT_EQ(instance->GetControl(2), DoubleToControlValue(0.5, 0.0, 1.0));
 }
 
 TEST_F(ProcessControlsTest, AutomationOutsideTheParametersChangesNoControl)

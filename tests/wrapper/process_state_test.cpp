@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <limits>
+#include <random>
 
 namespace {
 
@@ -227,6 +230,179 @@ TEST_P(RestoredControlsTest, ShowThePluginsValuesAndATouchKeepsThem)
 
 INSTANTIATE_TEST_SUITE_P(Forms, RestoredControlsTest, ::testing::ValuesIn(kRestoredControlsCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a restored state keeps its values whatever the controls showed --------------
+
+// The plug-in of the round trips: 5 parameters, parameter 1 a switch (Off
+// below 0.5, On from it), the others continuous over 0..1; 2 programs.
+constexpr long kRoundTripParams = 5;
+constexpr long kRoundTripSwitch = 1;
+
+void ConfigureRoundTrips(MockVstState& state)
+{
+    state.numParams = kRoundTripParams;
+    state.numPrograms = 2;
+    state.displays = {"", "Off"};
+    state.displaysFromHalf = {"", "On"};
+    state.programNames = {"Init", "Lead"};
+    state.programValues.assign(2, std::vector<float>(kRoundTripParams, 0.25f));
+    state.startProgram = 0;
+}
+
+struct StoredProgram
+{
+    std::string name;
+    std::vector<float> values;
+};
+
+void PutWord(std::vector<unsigned char>& bytes, size_t at, uint32_t word)
+{
+    for (int byte = 0; byte < 4; ++byte)
+        bytes[at + static_cast<size_t>(byte)] = static_cast<unsigned char>(word >> (24 - 8 * byte));
+}
+
+// The whole 'All ' record of a parameter form: the header, the programs,
+// tag 0x2001 and the current program.
+std::vector<unsigned char> ParameterFormRecord(const std::vector<StoredProgram>& programs, uint32_t current)
+{
+    const size_t params = programs.empty() ? 0 : programs[0].values.size();
+    const size_t recordSize = 64 + 4 * params;
+    std::vector<unsigned char> chunk(kChunkHeaderSize + 8 + programs.size() * recordSize + 8, 0);
+    unsigned char* data = chunk.data() + kChunkHeaderSize;
+    PutWord(chunk, kChunkHeaderSize, static_cast<uint32_t>(params));
+    PutWord(chunk, kChunkHeaderSize + 4, static_cast<uint32_t>(programs.size()));
+    for (size_t p = 0; p < programs.size(); ++p) {
+        const size_t record = 8 + p * recordSize;
+        std::memcpy(data + record, programs[p].name.data(), std::min<size_t>(programs[p].name.size(), 63));
+        for (size_t i = 0; i < params; ++i)
+            PutWord(chunk, kChunkHeaderSize + record + 64 + 4 * i, std::bit_cast<uint32_t>(programs[p].values[i]));
+    }
+    PutWord(chunk, chunk.size() - 8, 0x2001);
+    PutWord(chunk, chunk.size() - 4, current);
+    return chunk;
+}
+
+// A value restored into a parameter is the value it holds afterwards, bit for
+// bit, also where no control value shows it exactly and the host hands the
+// wrapper's write of the control back, and whatever the control showed before.
+struct KeptValueCase
+{
+    const char* name;
+    long parameter;
+    float stored;
+    bool setControlBefore; // the host puts controlBefore into the control first
+    int32_t controlBefore;
+    int restores;
+};
+
+void PrintTo(const KeptValueCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const KeptValueCase kKeptValueCases[] = {
+    {"OneTenThousandth", 0, 1e-4f, false, 0, 1},
+    {"ASwitchAtThreeTenthsAfterOff", kRoundTripSwitch, 0.3f, true, 0, 1},
+    {"ASwitchAtThreeTenthsAfterOn", kRoundTripSwitch, 0.3f, true, 1, 1},
+    {"TenToTheMinusTwentyTwice", 2, 1e-20f, false, 0, 2},
+    {"ADenormalTwice", 3, std::numeric_limits<float>::denorm_min() * 1000.0f, false, 0, 2},
+    {"ADenormalTwiceFromTheBottom", 4, std::numeric_limits<float>::denorm_min(), true, INT32_MIN, 2},
+};
+
+class KeptValueTest : public ::testing::TestWithParam<KeptValueCase>
+{
+};
+
+TEST_P(KeptValueTest, ARestoredValueIsKeptBitForBit)
+{
+    const KeptValueCase& c = GetParam();
+    HostedMock hosted;
+    ConfigureRoundTrips(*hosted.mock);
+    dpl::Instance* instance = hosted.Make(kRealTimeStereo, dpl::Connections::Stereo);
+    ASSERT_NE(instance, nullptr);
+    const long control = c.parameter + 2;
+    if (c.setControlBefore) {
+        ASSERT_EQ(instance->SetControl(control, c.controlBefore), kPlugInNoErr);
+        ASSERT_EQ(instance->GetControl(control), c.controlBefore);
+    }
+    std::vector<StoredProgram> programs {{"Init", std::vector<float>(kRoundTripParams, 0.5f)},
+                                         {"Lead", std::vector<float>(kRoundTripParams, 0.75f)}};
+    programs[1].values[static_cast<size_t>(c.parameter)] = c.stored;
+    const auto record = ParameterFormRecord(programs, 1);
+    const MockEffect& effect = *hosted.mock->effects[0];
+    for (int restore = 1; restore <= c.restores; ++restore) {
+        ASSERT_EQ(instance->RestoreChunk(kStateChunk, record), kPlugInNoErr);
+        EXPECT_EQ(std::bit_cast<uint32_t>(effect.params[static_cast<size_t>(c.parameter)]),
+                  std::bit_cast<uint32_t>(c.stored))
+            << "restore " << restore << ": " << effect.params[static_cast<size_t>(c.parameter)];
+        EXPECT_EQ(Data(instance->SaveChunk(kStateChunk)), Data(record)) << "restore " << restore;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, KeptValueTest, ::testing::ValuesIn(kKeptValueCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One value of a random state: mostly any float in 0..1 the state can hold,
+// with the ends, tiny values and denormals well represented.
+float RandomStoredValue(std::mt19937& random)
+{
+    const uint32_t kind = random() % 8;
+    const uint32_t bits = random();
+    switch (kind) {
+    case 0:
+        return 0.0f;
+    case 1:
+        return 1.0f;
+    case 2: // a denormal
+        return std::bit_cast<float>(bits & 0x007FFFFFu);
+    case 3: // a positive float below 1 with any exponent
+        return std::bit_cast<float>((bits & 0x007FFFFFu) | ((bits >> 23) % 127u) << 23);
+    default: // 24 bits spread evenly over 0..1
+        return static_cast<float>(bits >> 8) / 16777216.0f;
+    }
+}
+
+std::string RandomName(std::mt19937& random)
+{
+    std::string name(random() % 25, ' ');
+    for (char& c : name)
+        c = static_cast<char>(' ' + random() % 95);
+    return name;
+}
+
+// Save, restore, save gives the same bytes, over many random states, one
+// after another in the same instance (so the controls show the state before,
+// or a value the host put there), in both directions a state can differ.
+TEST(ProcessState, ARestoredStateSavesAsTheSameBytes)
+{
+    constexpr int kRoundTrips = 20000;
+    HostedMock hosted;
+    ConfigureRoundTrips(*hosted.mock);
+    dpl::Instance* instance = hosted.Make(kRealTimeStereo, dpl::Connections::Stereo);
+    ASSERT_NE(instance, nullptr);
+    hosted.mock->quiet = true;
+    std::mt19937 random(20261219);
+    int differing = 0;
+    for (int trip = 0; trip < kRoundTrips; ++trip) {
+        std::vector<StoredProgram> programs(2);
+        for (auto& program : programs) {
+            program.name = RandomName(random);
+            for (long i = 0; i < kRoundTripParams; ++i)
+                program.values.push_back(RandomStoredValue(random));
+        }
+        const auto record = ParameterFormRecord(programs, random() % 2);
+        // Now and then the host has put a value of its own into a control.
+        if (random() % 4 == 0)
+            instance->SetControl(2 + static_cast<long>(random() % kRoundTripParams), static_cast<int32_t>(random()));
+        instance->RestoreChunk(kStateChunk, record);
+        const auto saved = instance->SaveChunk(kStateChunk);
+        instance->RestoreChunk(kStateChunk, saved);
+        if (Data(saved) != Data(record) || instance->SaveChunk(kStateChunk) != saved)
+            ++differing;
+        hosted.host.ClearAutomationLog();
+    }
+    EXPECT_EQ(differing, 0) << "of " << kRoundTrips << " round trips";
+}
 
 TEST(ProcessControls, EveryParameterBecomesTheControlAfterTheMasterBypass)
 {

@@ -183,11 +183,17 @@ TEST_F(HostedEditorX11Test, ALinuxEditorDrawsIntoTheXWindowItIsHanded)
 
 // Each write of a control is a change the host records: a preset step writes
 // each control it changed once, whether the plug-in's display update or its
-// notice of the change reaches the control first, and no other control.
-TEST_F(HostedEditorX11Test, APresetStepInTheEditorReachesTheHostsControls)
+// notice of the change reaches the control first, and no other control; also
+// where the host hands the writes back only once the plug-in's call returned.
+class PresetStepX11Test : public HostedEditorX11Test, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(PresetStepX11Test, APresetStepInTheEditorReachesTheHostsControls)
 {
     Bundle bundle(QEB_GLOWMERE2_SO);
     Show(bundle);
+    host.SetDeferredHandBack(GetParam());
     // "saturation", parameter 4, is the process's control 6.
     constexpr long kSaturationControl = 4 + 2;
     EXPECT_EQ(instance->ControlText(kSaturationControl), "20.00  %     ");
@@ -232,6 +238,9 @@ TEST_F(HostedEditorX11Test, APresetStepInTheEditorReachesTheHostsControls)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(HandBack, PresetStepX11Test, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Later" : "AtOnce"; });
 
 TEST_F(HostedEditorX11Test, ClosingTheHostWindowEndsTheSession)
 {
