@@ -64,3 +64,17 @@ function(qeb_display_run test program)
   set_tests_properties(${test} PROPERTIES SKIP_RETURN_CODE ${QEB_SKIPPED_EXIT} TIMEOUT 120
                        RESOURCE_LOCK qeb_xvfb)
 endfunction()
+
+# qeb_vst_host_editor_run(TEST HOST PLUGIN SCREENSHOT)
+# vst-host (HOST) shows PLUGIN's editor for half a second with the test tone,
+# takes a screenshot into SCREENSHOT and closes cleanly, as a display run
+# (qeb_display_run): the test passes when the host said all of that. An
+# editor that does not open fails it: on a virtual display nothing excuses a
+# missing editor, and no exit code of the host is the display runs' skip.
+function(qeb_vst_host_editor_run test host plugin screenshot)
+  qeb_display_run(${test} ${host} --editor 0.5 --idle 60 --screenshot ${screenshot} ${plugin})
+  cmake_path(GET screenshot FILENAME shot)
+  string(REPLACE "." "\\." shot "${shot}")
+  set_tests_properties(${test} PROPERTIES TIMEOUT 60
+    PASS_REGULAR_EXPRESSION "editor: +[0-9]+ x [0-9]+ \\(rect top 0 left 0 [^\n]*\\) in X11 window 0x[0-9a-f]+\nscreenshot: +[^\n]*${shot} \\([0-9]+ x [0-9]+\\)\naudio: +[1-9][0-9]* blocks of 512 samples\nclosed: +editor and window; 0 X errors")
+endfunction()

@@ -217,7 +217,12 @@ void CPresetSystemEditor::choosePreset(int64_t index)
     char name[kPresetNameLen + 1];
     presetName(index, name);
     showName(name);
-    presetEffect->selectPreset(index, &barApply);
+    // Every write of a parameter lands in the current preset's record, so
+    // that record is the live values: choosing it again (the rocker at an
+    // end of the range) has nothing to apply, and an apply could only write
+    // back what the parameters held a moment ago over what a host wrote since.
+    if (index != presetEffect->getPresetNo())
+        presetEffect->selectPreset(index, &barApply);
     presetEffect->setPresetName(name);
 }
 

@@ -597,10 +597,20 @@ int32_t X11PlatformFrame::popupMenu(const PopupMenuRequest& request)
         menuShownHook(menu, menuShownContext);
 
     int32_t hot = request.currentUnderPointer ? request.current : -1;
-    // Waiting for the next event sends nothing: what cairo drew sits in the
-    // connection's buffer until it is flushed.
+    // The menu is drawn offscreen, as the frame is, and the finished picture
+    // goes to the window in one copy: text drawn straight onto the window
+    // would go to the server as glyph requests, which cairo sends with
+    // padding bytes it never sets. Waiting for the next event sends nothing:
+    // the copy sits in the connection's buffer until it is flushed.
+    cairo_surface_t* menuImage = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, layout.width(), layout.height());
     const auto paint = [&] {
-        layout.draw(menuSurface, hot);
+        layout.draw(menuImage, hot);
+        cairo_t* cr = cairo_create(menuSurface);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, menuImage, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(menuSurface);
         xcb_flush(connection);
     };
     int32_t chosen = -1;
@@ -680,6 +690,7 @@ int32_t X11PlatformFrame::popupMenu(const PopupMenuRequest& request)
 
     xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
     xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+    cairo_surface_destroy(menuImage);
     cairo_surface_finish(menuSurface);
     cairo_surface_destroy(menuSurface);
     xcb_destroy_window(connection, menu);

@@ -9,11 +9,13 @@
 #include <QEB_Rnvt_Timer.h>
 
 #include <CButtons.h>
+#include <CTextEdit.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 using namespace VSTGUI;
@@ -163,6 +165,74 @@ TEST_F(EditorThreads, RockerStepsUnderAutomationTellOnlyThePresetsValues)
         automation.join();
     }
     close();
+}
+
+// At an end of the range the rocker's step stays on the current preset,
+// whose record is the live values, while the host's automation writes every
+// parameter without pause from another thread: the step writes no value of
+// its own over the host's newer ones and tells the host of none (the name
+// and the display update stay). Each automation pass writes all 28 and reads
+// them back: only the step could have changed one in between. Run under
+// ThreadSanitizer in its build.
+TEST_F(EditorThreads, RockerStepThatStaysOnThePresetUnderAutomationWritesAndTellsNothing)
+{
+    struct End
+    {
+        const char* name;
+        int64_t preset;
+        CCoord x; // on the rocker's side that points out of the range
+    };
+    constexpr int kClicks = 300;
+    for (const End& end : {End{"last, next", kNumPresets - 1, 335}, End{"first, previous", 0, 315}}) {
+        SCOPED_TRACE(end.name);
+        ASSERT_TRUE(open());
+        effect->setPresetNo(end.preset);
+        char name[kPresetNameLen + 1] = {};
+        std::memcpy(name, effect->getPresetBank()[end.preset].name, kPresetNameLen);
+        std::atomic<bool> stop{false};
+        std::atomic<int> overwritten{0};
+        std::atomic<uint32_t> lastPass{0};
+        auto hostValue = [](uint32_t pass, int index) {
+            return 0.3f + static_cast<float>((pass + static_cast<uint32_t>(index)) % 4096) * 1e-4f;
+        };
+        std::thread automation([&] {
+            for (uint32_t pass = 1; !stop.load(std::memory_order_relaxed); ++pass) {
+                for (int i = 0; i < kNumPresetValues; ++i)
+                    effect->setParameter(i, hostValue(pass, i));
+                for (int i = 0; i < kNumPresetValues; ++i)
+                    if (effect->getParameter(i) != hostValue(pass, i))
+                        overwritten.fetch_add(1, std::memory_order_relaxed);
+                lastPass.store(pass, std::memory_order_relaxed);
+            }
+        });
+        // Each step starts while the automation is on the move: it has just
+        // finished a pass and goes on with the next.
+        const auto awaitNextPass = [&] {
+            const uint32_t pass = lastPass.load(std::memory_order_relaxed);
+            while (lastPass.load(std::memory_order_relaxed) == pass)
+                std::this_thread::yield();
+        };
+        host.clear();
+        host.setRecording(true);
+        for (int click = 0; click < kClicks; ++click) {
+            awaitNextPass();
+            offscreen::click(editor()->getFrame(), CPoint(end.x, 405));
+        }
+        host.setRecording(false);
+        awaitNextPass();
+        stop.store(true);
+        automation.join();
+        EXPECT_EQ(effect->getPresetNo(), end.preset);
+        EXPECT_EQ(host.of(audioMasterAutomate).size(), 0u) << "notices of the host's own values";
+        EXPECT_EQ(overwritten.load(), 0) << "host values written over by the step";
+        EXPECT_GE(host.of(audioMasterUpdateDisplay).size(), static_cast<size_t>(kClicks))
+            << "a display update per step";
+        EXPECT_STREQ(editor()->getNameEdit()->getText(), name);
+        const uint32_t pass = lastPass.load();
+        for (int i = 0; i < kNumPresetValues; ++i)
+            EXPECT_EQ(effect->getParameter(i), hostValue(pass, i)) << "the host's newest value of " << i;
+        close();
+    }
 }
 
 } // namespace

@@ -188,7 +188,7 @@ TEST_F(PresetBarTest, BarFollowsAHostChunkAtTheNextIdle)
     EXPECT_EQ(shownName(), "Chunk twelve");
 }
 
-TEST_F(PresetBarTest, RockerStepsAndStopsAtTheEndsReapplying)
+TEST_F(PresetBarTest, RockerStepsAndStopsAtTheEnds)
 {
     CPSRockerSwitch* rocker = editor()->getPresetRocker();
     const CPoint right(335, 405), left(315, 405);
@@ -200,15 +200,17 @@ TEST_F(PresetBarTest, RockerStepsAndStopsAtTheEndsReapplying)
     EXPECT_EQ(effect->getPresetNo(), 0) << "stops at the first preset";
 
     effect->setPresetNo(34);
-    // A record changed behind the effect's back (as a file load does) shows
-    // whether the step at the end applies the preset again.
-    const float stored = 0.123f;
-    effect->setPresetValue(34, 4, stored);
-    ASSERT_NE(effect->getParameter(4), stored);
+    // The current preset's record is the live values, so the step at the
+    // end has nothing to apply; a record changed behind the effect's back
+    // shows that it applies nothing.
+    const float live = effect->getParameter(4);
+    effect->setPresetValue(34, 4, 0.123f);
+    ASSERT_NE(live, 0.123f);
     offscreen::click(frame(), right);
     EXPECT_EQ(effect->getPresetNo(), 34) << "stops at the last preset";
-    EXPECT_FLOAT_EQ(effect->getParameter(4), stored) << "and applies it again";
+    EXPECT_FLOAT_EQ(effect->getParameter(4), live) << "and applies nothing";
     EXPECT_EQ(editor()->getPresetMenu()->getCurrentIndex(), 34);
+    EXPECT_EQ(shownName(), record(34));
     EXPECT_FLOAT_EQ(rocker->getValue(), 0.f);
 }
 

@@ -34,6 +34,12 @@ struct PlacementCase
     WindowRect expected;
 };
 
+// A case prints as its own words, so that the test names read as them.
+void PrintTo(const PlacementCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
 class PlacementTest : public ::testing::TestWithParam<PlacementCase>
 {
 };

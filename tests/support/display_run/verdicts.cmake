@@ -1,11 +1,16 @@
-# cmake -DFIXTURE=program -DXVFB_RUN=xvfb-run -DSOURCE_DIR=tree -DWORK=folder -P verdicts.cmake
+# cmake -DFIXTURE=program -DXVFB_RUN=xvfb-run -DVST_HOST=vst-host -DREFUSING_EDITOR=plug-in
+#       -DSOURCE_DIR=tree -DWORK=folder -P verdicts.cmake
 # Registers runs of the fixture program as display tests are registered
 # (qeb_display_run), in a ctest project of its own, some on a virtual
-# display and some as a build without xvfb-run would, runs ctest on them and
-# checks ctest's verdict on each: a failed case, or a skip without an excuse
-# under a display, must fail the run even when other cases skip.
+# display and some as a build without xvfb-run would, and a run of vst-host
+# showing the editor of a plug-in that refuses to open it as the host's own
+# editor test is registered (qeb_vst_host_editor_run); runs ctest on them and
+# checks ctest's verdict on each: a failed case, a skip without an excuse
+# under a display, or an editor that does not open, must fail the run even
+# when other cases skip.
 set(runs
-  # name                    cases (--gtest_filter)                    display   verdict
+  # name                    cases (--gtest_filter), or the     display   verdict
+  #                         editor shown (editor:PLUG-IN)
   "AllPass                  Fixture.Passes                            xvfb      Passed"
   "FailAndSkip              Fixture.Fails:Fixture.SkipsWithoutExcuse  xvfb      Failed"
   "SkipWithoutExcuse        Fixture.Passes:Fixture.SkipsWithoutExcuse xvfb      Failed"
@@ -13,7 +18,8 @@ set(runs
   "ExcusedSkip              Fixture.Passes:Fixture.SkipsExcused       xvfb      Skipped"
   "FailAndExcusedSkip       Fixture.Fails:Fixture.SkipsExcused        xvfb      Failed"
   "DisplayDeclaredMissing   Fixture.Passes:Fixture.FindsNoDisplay     none      Skipped"
-  "FailWithDisplayMissing   Fixture.Fails:Fixture.FindsNoDisplay      none      Failed")
+  "FailWithDisplayMissing   Fixture.Fails:Fixture.FindsNoDisplay      none      Failed"
+  "EditorOpenRefused        editor:REFUSING_EDITOR                    xvfb      Failed")
 
 file(REMOVE_RECURSE ${WORK})
 set(project "cmake_minimum_required(VERSION 3.25)\nproject(DisplayRuns NONE)\nenable_testing()\n"
@@ -28,7 +34,12 @@ foreach(run ${runs})
   else()
     string(APPEND project "set(QEB_XVFB_RUN OFF)\n")
   endif()
-  string(APPEND project "qeb_display_run(${name} \"${FIXTURE}\" --gtest_filter=${cases})\n")
+  if(cases MATCHES "^editor:(.+)$")
+    string(APPEND project "qeb_vst_host_editor_run(${name} \"${VST_HOST}\" \"${${CMAKE_MATCH_1}}\" "
+                          "\"${WORK}/${name}.png\")\n")
+  else()
+    string(APPEND project "qeb_display_run(${name} \"${FIXTURE}\" --gtest_filter=${cases})\n")
+  endif()
 endforeach()
 file(WRITE ${WORK}/CMakeLists.txt ${project})
 
