@@ -31,10 +31,21 @@ CTextEdit::~CTextEdit() = default;
 
 void CTextEdit::setText(const char* newText)
 {
-    std::string next = newText ? std::string(newText).substr(0, kMaxTextLength) : std::string();
+    std::string next = newText ? std::string(newText).substr(0, maxLength) : std::string();
     if (next != text) {
         text = std::move(next);
         setDirty(true);
+    }
+}
+
+void CTextEdit::setMaxLength(size_t bytes)
+{
+    maxLength = std::min(bytes, kMaxTextLength);
+    setText(text.c_str());
+    if (editText.size() > maxLength) {
+        editText.resize(maxLength);
+        caret = std::min(caret, maxLength);
+        invalid();
     }
 }
 
@@ -173,9 +184,12 @@ int32_t CTextEdit::onKeyDown(VstKeyCode& keyCode)
     const int32_t byte = unicodeToMacRoman(static_cast<uint32_t>(keyCode.character));
     if (byte < 0x20) // no Mac OS Roman form, or a control character
         return 1;
-    if (editText.size() < kMaxTextLength)
+    // A full text refuses the character: what the field shows is all that a
+    // commit keeps.
+    if (editText.size() < maxLength) {
         editText.insert(caret++, 1, static_cast<char>(byte));
-    invalid();
+        invalid();
+    }
     return 1;
 }
 

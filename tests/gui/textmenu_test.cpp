@@ -88,15 +88,43 @@ TEST_F(TextMenuTest, ClickElsewhereCommits)
     EXPECT_EQ(listener.reports.size(), 1u);
 }
 
+// A text put in from outside is shown as far as its room goes (all of it
+// where it fits exactly), whether it came before the room was set or after,
+// and typing into it adds nothing.
 TEST_F(TextMenuTest, TextIsKeptToItsLimit)
 {
-    auto* edit = new CTextEdit(CRect(0, 0, 100, 14), &listener, 1000, std::string(300, 'a').c_str());
-    frame->addView(edit);
-    EXPECT_EQ(std::string(edit->getText()).size(), CTextEdit::kMaxTextLength);
-    offscreen::click(frame, CPoint(5, 5));
-    type("bbb");
-    offscreen::key(frame, 0, kVKeyReturn);
-    EXPECT_EQ(std::string(edit->getText()), std::string(255, 'a'));
+    const std::string name24 = "ABCDEFGHIJKLMNOPQRSTUVWX";
+    struct Case
+    {
+        const char* name;
+        size_t room;
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"the most any text holds", CTextEdit::kMaxTextLength, std::string(300, 'a'), std::string(255, 'a')},
+        {"a name of 30 bytes in a room of 24", 24, "abcdefghijklmnopqrstuvwxyz1234", "abcdefghijklmnopqrstuvwx"},
+        {"a name of exactly 24 bytes", 24, name24, name24},
+        {"a room larger than any text holds", 1000, std::string(300, 'a'), std::string(255, 'a')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool roomFirst : {false, true}) {
+            SCOPED_TRACE(roomFirst ? "room, then text" : "text, then room");
+            auto* edit = new CTextEdit(CRect(0, 0, 100, 14), &listener, 1000, roomFirst ? "" : c.text.c_str());
+            edit->setMaxLength(c.room);
+            if (roomFirst)
+                edit->setText(c.text.c_str());
+            frame->addView(edit);
+            EXPECT_EQ(edit->getMaxLength(), std::min(c.room, CTextEdit::kMaxTextLength));
+            EXPECT_EQ(std::string(edit->getText()), c.shown);
+            offscreen::click(frame, CPoint(5, 5));
+            type("bbb");
+            offscreen::key(frame, 0, kVKeyReturn);
+            EXPECT_EQ(std::string(edit->getText()), c.shown);
+            frame->removeView(edit);
+        }
+    }
 }
 
 // Keys while editing, from the caret's start at the end of the text: where
@@ -112,6 +140,10 @@ TEST_F(TextMenuTest, KeysMoveTheCaretAndEditAtIt)
     constexpr Key left{0, kVKeyLeft, 0}, right{0, kVKeyRight, 0}, home{0, kVKeyHome, 0}, end{0, kVKeyEnd, 0},
         del{0, kVKeyDelete, 0}, back{0, kVKeyBack, 0}, x{'x', 0, 0};
     const std::string full(CTextEdit::kMaxTextLength, 'a');
+    // A preset name's room: 24 bytes, one to a Mac OS Roman character.
+    constexpr size_t kNameRoom = 24;
+    const std::string name24 = "ABCDEFGHIJKLMNOPQRSTUVWX", name23 = name24.substr(0, 23);
+    constexpr Key k{'k', 0, 0}, eAcute{0x00E9, 0, 0}, euro{0x20AC, 0, 0}, han{0x4E00, 0, 0};
     struct Case
     {
         const char* name;
@@ -119,6 +151,7 @@ TEST_F(TextMenuTest, KeysMoveTheCaretAndEditAtIt)
         std::vector<Key> keys;
         std::string committed;
         size_t caret;
+        size_t room = CTextEdit::kMaxTextLength;
     };
     const Case cases[] = {
         {"at the end to begin with", "Init", {}, "Init", 4},
@@ -141,10 +174,24 @@ TEST_F(TextMenuTest, KeysMoveTheCaretAndEditAtIt)
         {"Ctrl and Alt move nothing", "Init",
          {{0, kVKeyHome, kModifierControl}, {0, kVKeyLeft, kModifierAlternate}, {0, kVKeyDelete, kModifierControl}},
          "Init", 4},
+        // A full name keeps every character it holds: what is typed into it
+        // is refused, at its start, inside and at its end.
+        {"a full name refuses a letter at its start", name24, {home, k}, name24, 0, kNameRoom},
+        {"inside", name24, {left, left, k}, name24, 22, kNameRoom},
+        {"and at its end", name24, {k, k}, name24, 24, kNameRoom},
+        {"a full name refuses é", name24, {home, eAcute}, name24, 0, kNameRoom},
+        {"Delete makes room in a name", name24, {home, del, k}, "k" + name24.substr(1), 1, kNameRoom},
+        {"BackSpace too", name24, {back, k}, name23 + "k", 24, kNameRoom},
+        // é and € are two and three bytes in UTF-8 but one stored byte each.
+        {"a name of 23 bytes takes é as its 24th", name23, {eAcute, k}, name23 + "\x8E", 24, kNameRoom},
+        {"or €", name23, {home, euro, k}, "\xDB" + name23, 1, kNameRoom},
+        {"or a letter", name23, {k, k}, name23 + "k", 24, kNameRoom},
+        {"a character with no stored form adds nothing", name23, {han}, name23, 23, kNameRoom},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto* edit = new CTextEdit(CRect(0, 0, 100, 14), &listener, 1000, c.initial.c_str());
+        edit->setMaxLength(c.room);
         frame->addView(edit);
         offscreen::click(frame, CPoint(5, 5));
         ASSERT_TRUE(edit->isEditing());
