@@ -85,9 +85,13 @@ void CTextEdit::draw(CDrawContext* context)
                 area.left = start;
                 align = kLeftText;
             }
-            // A pixel clear of the character before the caret; before the
-            // first one when there is none.
-            caretX = caret == 0 ? std::floor(start) - 1 : std::ceil(start + before) + 1;
+            // Letters stand close at this size, often with ink across their
+            // whole advance: the caret takes the last column of the advance
+            // before it (before the first letter, the column before it), which
+            // ends where the next letter begins, so it covers none of that
+            // letter. After the last letter it stands a pixel clear of it.
+            const CCoord pen = start + before;
+            caretX = caret > 0 && caret == editText.size() ? std::ceil(pen) + 1 : std::floor(pen) - 1;
             caretX = std::clamp(caretX, size.left, size.right - 1);
         }
         if (!shown.empty()) {

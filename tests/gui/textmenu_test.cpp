@@ -331,44 +331,87 @@ int firstInked(const std::vector<bool>& inked)
     return found == inked.end() ? -1 : static_cast<int>(found - inked.begin());
 }
 
+// The pixels, as (column, row) in the field, in which two pictures of a
+// field differ.
+std::vector<std::pair<int, int>> differingPixels(const std::vector<std::vector<uint32_t>>& a,
+                                                 const std::vector<std::vector<uint32_t>>& b)
+{
+    std::vector<std::pair<int, int>> differing;
+    for (size_t x = 0; x < a.size() && x < b.size(); ++x)
+        for (size_t y = 0; y < a[x].size() && y < b[x].size(); ++y)
+            if (a[x][y] != b[x][y])
+                differing.emplace_back(static_cast<int>(x), static_cast<int>(y));
+    return differing;
+}
+
 // While the field is edited the caret is the one column that differs from
-// the field not being edited: before the first letter at the start, after
-// each letter in turn, after the last at the end; once the edit is over,
-// by Return or Escape, nothing of it is left.
+// the field not being edited. Before a letter it stands in the gap: in the
+// column just before that letter's ink, and on none of its pixels (the stems
+// of t, T and r stay whole, as does the hook of a j that reaches back under
+// the letter before). After the last letter it stands a pixel clear of it.
+// Once the edit is over, by Return or Escape, nothing of it is left.
 TEST_F(TextMenuTest, TheCaretIsDrawnAtItsPlaceOnlyWhileTheFieldIsEdited)
 {
     const CRect field(0, 0, 118, 13);
-    CTextEdit* edit = addNameField(field, "Current");
-    const auto shown = fieldColumns(frame, field);
-    const std::vector<bool> inked = inkedColumns(frame, field);
-    const int first = firstInked(inked), last = lastInked(inked, 118);
-    ASSERT_GT(first, 0);
-
-    for (unsigned char ending : {kVKeyReturn, kVKeyEscape}) {
-        SCOPED_TRACE(ending == kVKeyReturn ? "Return" : "Escape");
-        offscreen::click(frame, CPoint(5, 5));
-        ASSERT_TRUE(edit->isEditing());
-        offscreen::key(frame, 0, kVKeyHome);
-        int previous = -1;
-        for (size_t caret = 0; caret <= 7; ++caret) {
-            SCOPED_TRACE(caret);
-            const std::vector<int> caretColumns = differingColumns(shown, fieldColumns(frame, field));
-            ASSERT_EQ(caretColumns.size(), 1u);
-            const int x = caretColumns[0];
-            for (int y = 3; y <= 9; ++y)
-                EXPECT_EQ(offscreen::pixel(frame, x, y), opaque(0)) << "row " << y;
-            if (caret == 0) {
-                EXPECT_EQ(x, first - 1);
-            } else if (caret == 7) {
-                EXPECT_EQ(x, last + 2);
-            }
-            EXPECT_GT(x, previous);
-            previous = x;
-            offscreen::key(frame, 0, kVKeyRight);
+    // The text drawn from the left edge of a field of its own, one letter
+    // more at a time, shows the pixels of each letter's ink.
+    const CRect twin(0, 20, 118, 33);
+    for (const std::string text : {"Current", "tTrtr", "Treat", "ajaw"}) {
+        SCOPED_TRACE(text);
+        CTextEdit* letters = addNameField(twin, "");
+        letters->setHoriAlign(kLeftText);
+        std::vector<std::vector<std::pair<int, int>>> ink;
+        for (size_t count = 1; count <= text.size(); ++count) {
+            const auto before = fieldColumns(frame, twin);
+            letters->setText(text.substr(0, count).c_str());
+            frame->idle();
+            ink.push_back(differingPixels(before, fieldColumns(frame, twin)));
+            ASSERT_FALSE(ink.back().empty()) << "letter " << count - 1;
         }
-        offscreen::key(frame, 0, ending);
-        ASSERT_FALSE(edit->isEditing());
-        EXPECT_TRUE(differingColumns(shown, fieldColumns(frame, field)).empty());
+
+        CTextEdit* edit = addNameField(field, text.c_str());
+        const auto shown = fieldColumns(frame, field);
+        const std::vector<bool> inked = inkedColumns(frame, field);
+        const int first = firstInked(inked), last = lastInked(inked, 118);
+        ASSERT_GT(first, 0);
+        // Where the centred text stands from the twin's left edge.
+        const int shift = first - firstInked(inkedColumns(frame, twin));
+
+        for (unsigned char ending : {kVKeyReturn, kVKeyEscape}) {
+            SCOPED_TRACE(ending == kVKeyReturn ? "Return" : "Escape");
+            offscreen::click(frame, CPoint(5, 5));
+            ASSERT_TRUE(edit->isEditing());
+            offscreen::key(frame, 0, kVKeyHome);
+            for (size_t caret = 0; caret <= text.size(); ++caret) {
+                SCOPED_TRACE(caret);
+                const auto edited = fieldColumns(frame, field);
+                const std::vector<int> caretColumns = differingColumns(shown, edited);
+                ASSERT_EQ(caretColumns.size(), 1u);
+                const int x = caretColumns[0];
+                for (int y = 3; y <= 9; ++y)
+                    EXPECT_EQ(offscreen::pixel(frame, x, y), opaque(0)) << "row " << y;
+                if (caret == text.size()) {
+                    EXPECT_EQ(x, last + 2);
+                } else {
+                    // The next letter's pixels in the rows the caret covers.
+                    const auto caretPixels = differingPixels(shown, edited);
+                    int nextLetter = 118;
+                    for (const auto& [inkX, inkY] : ink[caret]) {
+                        const bool caretRow = std::any_of(caretPixels.begin(), caretPixels.end(),
+                                                          [&](const auto& p) { return p.second == inkY; });
+                        if (caretRow)
+                            nextLetter = std::min(nextLetter, inkX + shift);
+                    }
+                    EXPECT_EQ(x, nextLetter - 1) << "just before the next letter";
+                }
+                offscreen::key(frame, 0, kVKeyRight);
+            }
+            offscreen::key(frame, 0, ending);
+            ASSERT_FALSE(edit->isEditing());
+            EXPECT_TRUE(differingColumns(shown, fieldColumns(frame, field)).empty());
+        }
+        frame->removeView(edit);
+        frame->removeView(letters);
     }
 }
 
