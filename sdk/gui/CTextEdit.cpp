@@ -42,11 +42,6 @@ void CTextEdit::setMaxLength(size_t bytes)
 {
     maxLength = std::min(bytes, kMaxTextLength);
     setText(text.c_str());
-    if (editText.size() > maxLength) {
-        editText.resize(maxLength);
-        caret = std::min(caret, maxLength);
-        invalid();
-    }
 }
 
 void CTextEdit::draw(CDrawContext* context)

@@ -26,9 +26,9 @@ public:
     virtual void setText(const char* text);
     const char* getText() const { return text.c_str(); }
     // The room of what the text is stored into, in bytes (at most
-    // kMaxTextLength): a longer text is shown cut to it, and typing into a
-    // full text inserts nothing, so that the field never shows more than
-    // what a commit keeps.
+    // kMaxTextLength), set before the field is edited: a longer text is shown
+    // cut to it, and typing into a full text inserts nothing, so that the
+    // field never shows more than what a commit keeps.
     void setMaxLength(size_t bytes);
     size_t getMaxLength() const { return maxLength; }
     bool isEditing() const { return editing; }
