@@ -314,23 +314,6 @@ std::vector<std::vector<uint32_t>> fieldColumns(CFrame* frame, const CRect& fiel
     return columns;
 }
 
-// The columns in which two pictures of a field differ.
-std::vector<int> differingColumns(const std::vector<std::vector<uint32_t>>& a,
-                                  const std::vector<std::vector<uint32_t>>& b)
-{
-    std::vector<int> differing;
-    for (size_t x = 0; x < a.size() && x < b.size(); ++x)
-        if (a[x] != b[x])
-            differing.push_back(static_cast<int>(x));
-    return differing;
-}
-
-int firstInked(const std::vector<bool>& inked)
-{
-    const auto found = std::find(inked.begin(), inked.end(), true);
-    return found == inked.end() ? -1 : static_cast<int>(found - inked.begin());
-}
-
 // The pixels, as (column, row) in the field, in which two pictures of a
 // field differ.
 std::vector<std::pair<int, int>> differingPixels(const std::vector<std::vector<uint32_t>>& a,
@@ -342,6 +325,23 @@ std::vector<std::pair<int, int>> differingPixels(const std::vector<std::vector<u
             if (a[x][y] != b[x][y])
                 differing.emplace_back(static_cast<int>(x), static_cast<int>(y));
     return differing;
+}
+
+// The columns in which two pictures of a field differ.
+std::vector<int> differingColumns(const std::vector<std::vector<uint32_t>>& a,
+                                  const std::vector<std::vector<uint32_t>>& b)
+{
+    std::vector<int> differing;
+    for (const auto& [x, y] : differingPixels(a, b))
+        if (differing.empty() || differing.back() != x)
+            differing.push_back(x);
+    return differing;
+}
+
+int firstInked(const std::vector<bool>& inked)
+{
+    const auto found = std::find(inked.begin(), inked.end(), true);
+    return found == inked.end() ? -1 : static_cast<int>(found - inked.begin());
 }
 
 // While the field is edited the caret is the one column that differs from
