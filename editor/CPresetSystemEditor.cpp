@@ -89,6 +89,9 @@ bool CPresetSystemEditor::open(void* parentWindow)
     char name[kPresetNameLen + 1];
     presetName(presetEffect->getPresetNo(), name);
     nameEdit = new CTextEdit(nameRect, this, kPresetNameTag, name, background, 0);
+    // The field holds what a record's name holds, so that a rename keeps
+    // every character the field showed.
+    nameEdit->setMaxLength(kPresetNameLen);
     nameEdit->setBackOffset(nameRect.getTopLeft());
     nameEdit->setBackColor(kNameBackColor);
     nameEdit->setFont(kNormalFontVerySmall);

@@ -21,8 +21,9 @@ const CFileExtension kBankFileType("QEB Bank", "qbk");
 const CFileExtension kPresetFileType("QEB Preset", "qeb");
 
 // Shown in the name field, in place of the preset's name, after a file
-// button found no dialog program to ask the user with.
-constexpr const char* kNoDialogSign = "no dialog: install zenity";
+// button found no dialog program to ask the user with; it fits in the field's
+// room of a name, so it is shown whole.
+constexpr const char* kNoDialogSign = "no dialog: need zenity";
 
 } // namespace
 

@@ -31,11 +31,17 @@ CTextEdit::~CTextEdit() = default;
 
 void CTextEdit::setText(const char* newText)
 {
-    std::string next = newText ? std::string(newText).substr(0, kMaxTextLength) : std::string();
+    std::string next = newText ? std::string(newText).substr(0, maxLength) : std::string();
     if (next != text) {
         text = std::move(next);
         setDirty(true);
     }
+}
+
+void CTextEdit::setMaxLength(size_t bytes)
+{
+    maxLength = std::min(bytes, kMaxTextLength);
+    setText(text.c_str());
 }
 
 void CTextEdit::draw(CDrawContext* context)
@@ -74,9 +80,13 @@ void CTextEdit::draw(CDrawContext* context)
                 area.left = start;
                 align = kLeftText;
             }
-            // A pixel clear of the character before the caret; before the
-            // first one when there is none.
-            caretX = caret == 0 ? std::floor(start) - 1 : std::ceil(start + before) + 1;
+            // Letters stand close at this size, often with ink across their
+            // whole advance: the caret takes the last column of the advance
+            // before it (before the first letter, the column before it), which
+            // ends where the next letter begins, so it covers none of that
+            // letter. After the last letter it stands a pixel clear of it.
+            const CCoord pen = start + before;
+            caretX = caret > 0 && caret == editText.size() ? std::ceil(pen) + 1 : std::floor(pen) - 1;
             caretX = std::clamp(caretX, size.left, size.right - 1);
         }
         if (!shown.empty()) {
@@ -173,9 +183,12 @@ int32_t CTextEdit::onKeyDown(VstKeyCode& keyCode)
     const int32_t byte = unicodeToMacRoman(static_cast<uint32_t>(keyCode.character));
     if (byte < 0x20) // no Mac OS Roman form, or a control character
         return 1;
-    if (editText.size() < kMaxTextLength)
+    // A full text refuses the character: what the field shows is all that a
+    // commit keeps.
+    if (editText.size() < maxLength) {
         editText.insert(caret++, 1, static_cast<char>(byte));
-    invalid();
+        invalid();
+    }
     return 1;
 }
 

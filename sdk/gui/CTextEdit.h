@@ -14,7 +14,8 @@ namespace VSTGUI {
 class CTextEdit : public CParamDisplay
 {
 public:
-    // Texts are Mac OS Roman and at most this many bytes.
+    // Texts are Mac OS Roman, one byte to a character, and at most this many
+    // bytes, unless a smaller limit is set.
     static constexpr size_t kMaxTextLength = 255;
 
     CTextEdit(const CRect& size, CControlListener* listener, int32_t tag, const char* text = nullptr,
@@ -24,6 +25,12 @@ public:
 
     virtual void setText(const char* text);
     const char* getText() const { return text.c_str(); }
+    // The room of what the text is stored into, in bytes (at most
+    // kMaxTextLength), set before the field is edited: a longer text is shown
+    // cut to it, and typing into a full text inserts nothing, so that the
+    // field never shows more than what a commit keeps.
+    void setMaxLength(size_t bytes);
+    size_t getMaxLength() const { return maxLength; }
     bool isEditing() const { return editing; }
     // Where typing inserts while editing: the count of characters before it.
     size_t getCaretPosition() const { return caret; }
@@ -47,6 +54,7 @@ private:
     std::string editText;
     // An index into editText; Mac OS Roman keeps one character to a byte.
     size_t caret = 0;
+    size_t maxLength = kMaxTextLength;
     bool editing = false;
 };
 

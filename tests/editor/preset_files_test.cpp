@@ -210,7 +210,7 @@ TEST_F(PresetFilesTest, APathThatDoesNotFitStopsTheOperation)
 // until the next change in the bar, and nothing else happens.
 TEST_F(PresetFilesTest, WithoutADialogProgramTheButtonsSaySoUntilTheNextChange)
 {
-    const std::string sign = "no dialog: install zenity";
+    const std::string sign = "no dialog: need zenity";
     qeb::os::testing::TemporaryFolder emptyBin;
     qeb::os::ProgramFileChooser noPrograms(emptyBin.Path() + ":/nonexistent");
     ASSERT_FALSE(noPrograms.HasDialog());
@@ -285,20 +285,19 @@ TEST_F(PresetFilesTest, WithoutADialogProgramTheButtonsSaySoUntilTheNextChange)
 }
 
 // Only a shown sign is taken back: the same words typed as a name rename the
-// preset (to their first 24 characters, as any long name).
+// preset.
 TEST_F(PresetFilesTest, ANameTypedLikeTheSignIsAName)
 {
-    const std::string typed = "no dialog: install zenity";
+    const std::string typed = "no dialog: need zenity";
     offscreen::click(frame(), CPoint(230, 405));
     for (size_t i = 0; i < kPresetNameLen; ++i)
         offscreen::key(frame(), 0, kVKeyBack);
     for (char ch : typed)
         offscreen::key(frame(), ch);
     offscreen::key(frame(), 0, kVKeyReturn);
-    const std::string stored = typed.substr(0, kPresetNameLen);
-    EXPECT_EQ(name24(record(0)), stored);
-    EXPECT_EQ(shownName(), stored);
-    EXPECT_EQ(title(0), stored);
+    EXPECT_EQ(name24(record(0)), typed);
+    EXPECT_EQ(shownName(), typed);
+    EXPECT_EQ(title(0), typed);
 }
 
 // A cancelled dialog is the user's answer: no sign, no message.

@@ -231,6 +231,75 @@ TEST_F(PresetBarTest, ThirtyCharacterNameIsStoredAndShownAsItsFirstTwentyFour)
     EXPECT_EQ(std::string(program), typed.substr(0, 24));
 }
 
+// A name that fills its record's 24 bytes, from the host or typed, refuses
+// what is typed into it wherever the caret stands: what the field showed
+// while it was edited is what the rename keeps, in the record, the menu's
+// entry and the host's program name, and the field edited again shows it
+// as before. A longer name from the host shows as it is stored.
+TEST_F(PresetBarTest, AFullNameRefusesAnInsertAndARenameKeepsWhatTheFieldShowed)
+{
+    const std::string full = "ABCDEFGHIJKLMNOPQRSTUVWX", short23 = full.substr(0, 23);
+    struct Key
+    {
+        int32_t character;
+        unsigned char virt;
+    };
+    constexpr Key home{0, kVKeyHome}, left{0, kVKeyLeft}, del{0, kVKeyDelete}, back{0, kVKeyBack}, k{'k', 0},
+        eAcute{0x00E9, 0};
+    struct Case
+    {
+        const char* name;
+        std::string fromHost;
+        std::vector<Key> keys;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"Home and a letter", full, {home, k}, full},
+        {"a letter inside", full, {left, left, k}, full},
+        {"letters at the end", full, {k, k}, full},
+        {"Delete, then a letter", full, {home, del, k}, "k" + full.substr(1)},
+        {"BackSpace, then two letters", full, {back, k, k}, short23 + "k"},
+        // é is one stored byte (Mac OS Roman 0x8E), so it fills the last one.
+        {"23 bytes, then é and a letter", short23, {eAcute, k}, short23 + "\x8E"},
+        {"a host name of 30 bytes", full + "123456", {home, k}, full},
+    };
+    const CRect field(171, 399, 289, 412);
+    const auto picture = [&] {
+        offscreen::render(frame());
+        std::vector<uint32_t> pixels;
+        for (int y = static_cast<int>(field.top); y < static_cast<int>(field.bottom); ++y)
+            for (int x = static_cast<int>(field.left); x < static_cast<int>(field.right); ++x)
+                pixels.push_back(offscreen::pixel(frame(), x, y));
+        return pixels;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string hostName = c.fromHost;
+        dispatch(*effect, effSetProgramName, 0, 0, hostName.data());
+        ASSERT_EQ(record(0), c.fromHost.substr(0, 24));
+        EXPECT_EQ(shownName(), record(0));
+
+        offscreen::click(frame(), CPoint(230, 405));
+        ASSERT_TRUE(editor()->getNameEdit()->isEditing());
+        for (const Key& key : c.keys)
+            EXPECT_EQ(offscreen::key(frame(), key.character, key.virt), 1);
+        offscreen::key(frame(), 0, kVKeyEnd);
+        const std::vector<uint32_t> showed = picture();
+        offscreen::key(frame(), 0, kVKeyReturn);
+
+        EXPECT_EQ(record(0), c.kept);
+        EXPECT_EQ(shownName(), c.kept);
+        EXPECT_EQ(title(0), c.kept);
+        char program[kVstMaxProgNameLen + 1] = {};
+        dispatch(*effect, effGetProgramName, 0, 0, program);
+        EXPECT_EQ(std::string(program), c.kept);
+
+        offscreen::click(frame(), CPoint(230, 405));
+        EXPECT_TRUE(picture() == showed) << "the field edited again shows what it showed";
+        offscreen::key(frame(), 0, kVKeyEscape);
+    }
+}
+
 TEST_F(PresetBarTest, HostRenameReachesFieldAndMenu)
 {
     platform()->setMenuAnswer([](const PopupMenuRequest&) { return 5; });

@@ -88,15 +88,43 @@ TEST_F(TextMenuTest, ClickElsewhereCommits)
     EXPECT_EQ(listener.reports.size(), 1u);
 }
 
+// A text put in from outside is shown as far as its room goes (all of it
+// where it fits exactly), whether it came before the room was set or after,
+// and typing into it adds nothing.
 TEST_F(TextMenuTest, TextIsKeptToItsLimit)
 {
-    auto* edit = new CTextEdit(CRect(0, 0, 100, 14), &listener, 1000, std::string(300, 'a').c_str());
-    frame->addView(edit);
-    EXPECT_EQ(std::string(edit->getText()).size(), CTextEdit::kMaxTextLength);
-    offscreen::click(frame, CPoint(5, 5));
-    type("bbb");
-    offscreen::key(frame, 0, kVKeyReturn);
-    EXPECT_EQ(std::string(edit->getText()), std::string(255, 'a'));
+    const std::string name24 = "ABCDEFGHIJKLMNOPQRSTUVWX";
+    struct Case
+    {
+        const char* name;
+        size_t room;
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"the most any text holds", CTextEdit::kMaxTextLength, std::string(300, 'a'), std::string(255, 'a')},
+        {"a name of 30 bytes in a room of 24", 24, "abcdefghijklmnopqrstuvwxyz1234", "abcdefghijklmnopqrstuvwx"},
+        {"a name of exactly 24 bytes", 24, name24, name24},
+        {"a room larger than any text holds", 1000, std::string(300, 'a'), std::string(255, 'a')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool roomFirst : {false, true}) {
+            SCOPED_TRACE(roomFirst ? "room, then text" : "text, then room");
+            auto* edit = new CTextEdit(CRect(0, 0, 100, 14), &listener, 1000, roomFirst ? "" : c.text.c_str());
+            edit->setMaxLength(c.room);
+            if (roomFirst)
+                edit->setText(c.text.c_str());
+            frame->addView(edit);
+            EXPECT_EQ(edit->getMaxLength(), std::min(c.room, CTextEdit::kMaxTextLength));
+            EXPECT_EQ(std::string(edit->getText()), c.shown);
+            offscreen::click(frame, CPoint(5, 5));
+            type("bbb");
+            offscreen::key(frame, 0, kVKeyReturn);
+            EXPECT_EQ(std::string(edit->getText()), c.shown);
+            frame->removeView(edit);
+        }
+    }
 }
 
 // Keys while editing, from the caret's start at the end of the text: where
@@ -112,6 +140,10 @@ TEST_F(TextMenuTest, KeysMoveTheCaretAndEditAtIt)
     constexpr Key left{0, kVKeyLeft, 0}, right{0, kVKeyRight, 0}, home{0, kVKeyHome, 0}, end{0, kVKeyEnd, 0},
         del{0, kVKeyDelete, 0}, back{0, kVKeyBack, 0}, x{'x', 0, 0};
     const std::string full(CTextEdit::kMaxTextLength, 'a');
+    // A preset name's room: 24 bytes, one to a Mac OS Roman character.
+    constexpr size_t kNameRoom = 24;
+    const std::string name24 = "ABCDEFGHIJKLMNOPQRSTUVWX", name23 = name24.substr(0, 23);
+    constexpr Key k{'k', 0, 0}, eAcute{0x00E9, 0, 0}, euro{0x20AC, 0, 0}, han{0x4E00, 0, 0};
     struct Case
     {
         const char* name;
@@ -119,6 +151,7 @@ TEST_F(TextMenuTest, KeysMoveTheCaretAndEditAtIt)
         std::vector<Key> keys;
         std::string committed;
         size_t caret;
+        size_t room = CTextEdit::kMaxTextLength;
     };
     const Case cases[] = {
         {"at the end to begin with", "Init", {}, "Init", 4},
@@ -141,10 +174,24 @@ TEST_F(TextMenuTest, KeysMoveTheCaretAndEditAtIt)
         {"Ctrl and Alt move nothing", "Init",
          {{0, kVKeyHome, kModifierControl}, {0, kVKeyLeft, kModifierAlternate}, {0, kVKeyDelete, kModifierControl}},
          "Init", 4},
+        // A full name keeps every character it holds: what is typed into it
+        // is refused, at its start, inside and at its end.
+        {"a full name refuses a letter at its start", name24, {home, k}, name24, 0, kNameRoom},
+        {"inside", name24, {left, left, k}, name24, 22, kNameRoom},
+        {"and at its end", name24, {k, k}, name24, 24, kNameRoom},
+        {"a full name refuses é", name24, {home, eAcute}, name24, 0, kNameRoom},
+        {"Delete makes room in a name", name24, {home, del, k}, "k" + name24.substr(1), 1, kNameRoom},
+        {"BackSpace too", name24, {back, k}, name23 + "k", 24, kNameRoom},
+        // é and € are two and three bytes in UTF-8 but one stored byte each.
+        {"a name of 23 bytes takes é as its 24th", name23, {eAcute, k}, name23 + "\x8E", 24, kNameRoom},
+        {"or €", name23, {home, euro, k}, "\xDB" + name23, 1, kNameRoom},
+        {"or a letter", name23, {k, k}, name23 + "k", 24, kNameRoom},
+        {"a character with no stored form adds nothing", name23, {han}, name23, 23, kNameRoom},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto* edit = new CTextEdit(CRect(0, 0, 100, 14), &listener, 1000, c.initial.c_str());
+        edit->setMaxLength(c.room);
         frame->addView(edit);
         offscreen::click(frame, CPoint(5, 5));
         ASSERT_TRUE(edit->isEditing());
@@ -267,14 +314,27 @@ std::vector<std::vector<uint32_t>> fieldColumns(CFrame* frame, const CRect& fiel
     return columns;
 }
 
+// The pixels, as (column, row) in the field, in which two pictures of a
+// field differ.
+std::vector<std::pair<int, int>> differingPixels(const std::vector<std::vector<uint32_t>>& a,
+                                                 const std::vector<std::vector<uint32_t>>& b)
+{
+    std::vector<std::pair<int, int>> differing;
+    for (size_t x = 0; x < a.size() && x < b.size(); ++x)
+        for (size_t y = 0; y < a[x].size() && y < b[x].size(); ++y)
+            if (a[x][y] != b[x][y])
+                differing.emplace_back(static_cast<int>(x), static_cast<int>(y));
+    return differing;
+}
+
 // The columns in which two pictures of a field differ.
 std::vector<int> differingColumns(const std::vector<std::vector<uint32_t>>& a,
                                   const std::vector<std::vector<uint32_t>>& b)
 {
     std::vector<int> differing;
-    for (size_t x = 0; x < a.size() && x < b.size(); ++x)
-        if (a[x] != b[x])
-            differing.push_back(static_cast<int>(x));
+    for (const auto& [x, y] : differingPixels(a, b))
+        if (differing.empty() || differing.back() != x)
+            differing.push_back(x);
     return differing;
 }
 
@@ -285,43 +345,73 @@ int firstInked(const std::vector<bool>& inked)
 }
 
 // While the field is edited the caret is the one column that differs from
-// the field not being edited: before the first letter at the start, after
-// each letter in turn, after the last at the end; once the edit is over,
-// by Return or Escape, nothing of it is left.
+// the field not being edited. Before a letter it stands in the gap: in the
+// column just before that letter's ink, and on none of its pixels (the stems
+// of t, T and r stay whole, as does the hook of a j that reaches back under
+// the letter before). After the last letter it stands a pixel clear of it.
+// Once the edit is over, by Return or Escape, nothing of it is left.
 TEST_F(TextMenuTest, TheCaretIsDrawnAtItsPlaceOnlyWhileTheFieldIsEdited)
 {
     const CRect field(0, 0, 118, 13);
-    CTextEdit* edit = addNameField(field, "Current");
-    const auto shown = fieldColumns(frame, field);
-    const std::vector<bool> inked = inkedColumns(frame, field);
-    const int first = firstInked(inked), last = lastInked(inked, 118);
-    ASSERT_GT(first, 0);
-
-    for (unsigned char ending : {kVKeyReturn, kVKeyEscape}) {
-        SCOPED_TRACE(ending == kVKeyReturn ? "Return" : "Escape");
-        offscreen::click(frame, CPoint(5, 5));
-        ASSERT_TRUE(edit->isEditing());
-        offscreen::key(frame, 0, kVKeyHome);
-        int previous = -1;
-        for (size_t caret = 0; caret <= 7; ++caret) {
-            SCOPED_TRACE(caret);
-            const std::vector<int> caretColumns = differingColumns(shown, fieldColumns(frame, field));
-            ASSERT_EQ(caretColumns.size(), 1u);
-            const int x = caretColumns[0];
-            for (int y = 3; y <= 9; ++y)
-                EXPECT_EQ(offscreen::pixel(frame, x, y), opaque(0)) << "row " << y;
-            if (caret == 0) {
-                EXPECT_EQ(x, first - 1);
-            } else if (caret == 7) {
-                EXPECT_EQ(x, last + 2);
-            }
-            EXPECT_GT(x, previous);
-            previous = x;
-            offscreen::key(frame, 0, kVKeyRight);
+    // The text drawn from the left edge of a field of its own, one letter
+    // more at a time, shows the pixels of each letter's ink.
+    const CRect twin(0, 20, 118, 33);
+    for (const std::string text : {"Current", "tTrtr", "Treat", "ajaw"}) {
+        SCOPED_TRACE(text);
+        CTextEdit* letters = addNameField(twin, "");
+        letters->setHoriAlign(kLeftText);
+        std::vector<std::vector<std::pair<int, int>>> ink;
+        for (size_t count = 1; count <= text.size(); ++count) {
+            const auto before = fieldColumns(frame, twin);
+            letters->setText(text.substr(0, count).c_str());
+            frame->idle();
+            ink.push_back(differingPixels(before, fieldColumns(frame, twin)));
+            ASSERT_FALSE(ink.back().empty()) << "letter " << count - 1;
         }
-        offscreen::key(frame, 0, ending);
-        ASSERT_FALSE(edit->isEditing());
-        EXPECT_TRUE(differingColumns(shown, fieldColumns(frame, field)).empty());
+
+        CTextEdit* edit = addNameField(field, text.c_str());
+        const auto shown = fieldColumns(frame, field);
+        const std::vector<bool> inked = inkedColumns(frame, field);
+        const int first = firstInked(inked), last = lastInked(inked, 118);
+        ASSERT_GT(first, 0);
+        // Where the centred text stands from the twin's left edge.
+        const int shift = first - firstInked(inkedColumns(frame, twin));
+
+        for (unsigned char ending : {kVKeyReturn, kVKeyEscape}) {
+            SCOPED_TRACE(ending == kVKeyReturn ? "Return" : "Escape");
+            offscreen::click(frame, CPoint(5, 5));
+            ASSERT_TRUE(edit->isEditing());
+            offscreen::key(frame, 0, kVKeyHome);
+            for (size_t caret = 0; caret <= text.size(); ++caret) {
+                SCOPED_TRACE(caret);
+                const auto edited = fieldColumns(frame, field);
+                const std::vector<int> caretColumns = differingColumns(shown, edited);
+                ASSERT_EQ(caretColumns.size(), 1u);
+                const int x = caretColumns[0];
+                for (int y = 3; y <= 9; ++y)
+                    EXPECT_EQ(offscreen::pixel(frame, x, y), opaque(0)) << "row " << y;
+                if (caret == text.size()) {
+                    EXPECT_EQ(x, last + 2);
+                } else {
+                    // The next letter's pixels in the rows the caret covers.
+                    const auto caretPixels = differingPixels(shown, edited);
+                    int nextLetter = 118;
+                    for (const auto& [inkX, inkY] : ink[caret]) {
+                        const bool caretRow = std::any_of(caretPixels.begin(), caretPixels.end(),
+                                                          [&](const auto& p) { return p.second == inkY; });
+                        if (caretRow)
+                            nextLetter = std::min(nextLetter, inkX + shift);
+                    }
+                    EXPECT_EQ(x, nextLetter - 1) << "just before the next letter";
+                }
+                offscreen::key(frame, 0, kVKeyRight);
+            }
+            offscreen::key(frame, 0, ending);
+            ASSERT_FALSE(edit->isEditing());
+            EXPECT_TRUE(differingColumns(shown, fieldColumns(frame, field)).empty());
+        }
+        frame->removeView(edit);
+        frame->removeView(letters);
     }
 }
 

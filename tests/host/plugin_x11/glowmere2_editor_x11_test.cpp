@@ -56,8 +56,9 @@ constexpr Place kRockerRight {327, 398, 341, 412};
 // The preset bar's name field.
 constexpr Place kNameField {171, 399, 289, 412};
 
-// Keysyms of the keys that move the caret.
+// Keysyms of the keys that move the caret, and of Return.
 constexpr xcb_keysym_t kHomeKey = 0xff50, kLeftKey = 0xff51, kEndKey = 0xff57, kDeleteKey = 0xffff;
+constexpr xcb_keysym_t kReturnKey = 0xff0d;
 
 // A linear drag counts 500 pixels for the whole range, moving up or right.
 constexpr double kValuePerPixel = 1.0 / 500.0;
@@ -450,7 +451,7 @@ TEST_F(Glowmere2EditorX11Test, ANameEditedAtTheCaretIsKeptWhenAnotherWindowTakes
 
 // --- keys the editor does not take are the host's -------------------------------
 
-constexpr xcb_keysym_t kSpaceKey = ' ', kReturnKey = 0xff0d, kEscapeKey = 0xff1b, kControlKey = 0xffe3,
+constexpr xcb_keysym_t kSpaceKey = ' ', kEscapeKey = 0xff1b, kControlKey = 0xffe3,
                        kAltKey = 0xffe9, kF5Key = 0xffc2;
 // A spot of bare panel: a click there is a click on no control.
 constexpr Place kPanel {0, 145, 10, 155};
@@ -564,6 +565,31 @@ TEST_P(HostKeysX11Test, TheHostGetsTheKeysTheEditorDoesNotTake)
 
 INSTANTIATE_TEST_SUITE_P(Keys, HostKeysX11Test, ::testing::ValuesIn(kHostKeyCases),
                          [](const ::testing::TestParamInfo<HostKeyCase>& info) { return info.param.name; });
+
+// A program name of 24 characters fills its record: Home, a letter and
+// Return in the plug-in's own field leave the name as it was, and the field
+// shows it as a freshly opened editor does.
+TEST_F(Glowmere2EditorX11Test, AFullNameRefusesALetterTypedIntoIt)
+{
+    const std::string full = "ABCDEFGHIJKLMNOPQRSTUVWX";
+    std::string hostName = full;
+    host.dispatch(effSetProgramName, 0, 0, hostName.data());
+    ASSERT_EQ(ProgramName(), full);
+    SHOW_OR_SKIP();
+    Pointer pointer(window->connection(), window->window());
+    ASSERT_TRUE(pointer.Available()) << "the X server has no XTest extension";
+    Click(kNameField.centreX(), kNameField.centreY());
+    pointer.MoveTo(5, 150);
+    window->turn();
+    Type({kHomeKey, 'k', kReturnKey});
+    EXPECT_EQ(ProgramName(), full);
+    const RgbImage renamed = Settle();
+    EXPECT_EQ(window->xErrors(), 0);
+
+    window.reset();
+    SHOW_OR_SKIP();
+    EXPECT_EQ(compareImages(Crop(renamed, kNameField), Crop(Settle(), kNameField), 0).pixelsBeyond, 0);
+}
 
 TEST_F(Glowmere2EditorX11Test, TheAboutBoxOpensOnAClickOnItsHotAreaAndClosesOnAClickOnIt)
 {
