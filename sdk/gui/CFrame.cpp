@@ -1,5 +1,6 @@
 #include "CFrame.h"
 
+#include "CDispatchScope.h"
 #include "CDrawContext.h"
 #include "CRunLoopTimerHost.h"
 #include "VSTGUIEditorInterface.h"
@@ -47,13 +48,17 @@ CFrame::~CFrame()
 
 void CFrame::close()
 {
+    // Closed first: what the views do from here on (a text being edited ends
+    // as the focus goes) reaches no editor, and so no host, which might
+    // answer it with another close or open.
+    closed = true;
     modalView = nullptr;
     setFocusView(nullptr);
     removeAll(true);
     if (platform)
         platform->close();
     closedPlatform = std::move(platform);
-    forget();
+    CDispatchScope::release(this);
 }
 
 bool CFrame::idle() { return invalidateDirtyViews(); }
