@@ -58,6 +58,10 @@ void CFrame::close()
     if (platform)
         platform->close();
     closedPlatform = std::move(platform);
+    // Its timers stop at once too, though the frame may stay a while.
+    if (timerHost == runLoopTimers.get())
+        timerHost = nullptr;
+    runLoopTimers.reset();
     CDispatchScope::release(this);
 }
 

@@ -24,7 +24,7 @@ public:
     ~CFrame() override;
 
     // Marks the frame closed, removes and releases every view, takes the
-    // window away at once and releases the frame's own reference (the one
+    // window away and stops the frame's own timers at once, and releases the frame's own reference (the one
     // its creator holds). A close from inside a dispatch leaves the views and
     // the frame alive until that dispatch has unwound (CDispatchScope).
     virtual void close();
