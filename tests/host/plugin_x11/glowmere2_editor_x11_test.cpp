@@ -835,6 +835,23 @@ protected:
         return calls;
     }
 
+    // Records the gesture's calls, then plays it once for each of them with
+    // the host answering that call, and checks after each play.
+    void AtEachCall(Answer answer, const std::function<void()>& check)
+    {
+        ASSERT_TRUE(Pointer(window->connection(), window->window()).Available())
+            << "the X server has no XTest extension";
+        const std::vector<VstHost::Call> recorded = Record();
+        for (size_t at = 1; at <= recorded.size(); ++at) {
+            SCOPED_TRACE(testing::Message() << (answer == Answer::kClose ? "closed" : "closed and opened again")
+                                            << " at call " << at << " of " << recorded.size());
+            const std::vector<VstHost::Call> calls = PlayAnswering(at, answer);
+            ASSERT_GE(calls.size(), at);
+            EXPECT_EQ(calls[at - 1].opcode, recorded[at - 1].opcode) << "the gesture went another way";
+            check();
+        }
+    }
+
     static inline xcb_connection_t* keeper = nullptr;
     std::vector<char> start;
     EffectState startState;
@@ -847,13 +864,7 @@ protected:
 TEST_P(HostClosesEditorX11Test, AtEachCallTheWindowGoesAtOnceAndTheGestureEndsThere)
 {
     SHOW_OR_SKIP();
-    ASSERT_TRUE(Pointer(window->connection(), window->window()).Available()) << "the X server has no XTest extension";
-    const std::vector<VstHost::Call> recorded = Record();
-    for (size_t at = 1; at <= recorded.size(); ++at) {
-        SCOPED_TRACE(testing::Message() << "closed at call " << at << " of " << recorded.size());
-        const std::vector<VstHost::Call> calls = PlayAnswering(at, Answer::kClose);
-        ASSERT_GE(calls.size(), at);
-        EXPECT_EQ(calls[at - 1].opcode, recorded[at - 1].opcode) << "the gesture went another way";
+    AtEachCall(Answer::kClose, [&] {
         EXPECT_TRUE(childrenAtAnswer.empty()) << "the editor's window outlived the close";
         ExpectNothingHeardAfterTheAnswer();
         // A host may go on idling a closed editor.
@@ -869,19 +880,13 @@ TEST_P(HostClosesEditorX11Test, AtEachCallTheWindowGoesAtOnceAndTheGestureEndsTh
         SHOW_OR_SKIP();
         EXPECT_EQ(Children(window->connection(), window->window()).size(), 1u);
         ExpectTheEditorToWork();
-    }
+    });
 }
 
 TEST_P(HostClosesEditorX11Test, AtEachCallAnEditorOpenedAgainInsideItHearsNothingOfTheGestureAndWorks)
 {
     SHOW_OR_SKIP();
-    ASSERT_TRUE(Pointer(window->connection(), window->window()).Available()) << "the X server has no XTest extension";
-    const std::vector<VstHost::Call> recorded = Record();
-    for (size_t at = 1; at <= recorded.size(); ++at) {
-        SCOPED_TRACE(testing::Message() << "closed and opened again at call " << at << " of " << recorded.size());
-        const std::vector<VstHost::Call> calls = PlayAnswering(at, Answer::kCloseAndOpen);
-        ASSERT_GE(calls.size(), at);
-        EXPECT_EQ(calls[at - 1].opcode, recorded[at - 1].opcode) << "the gesture went another way";
+    AtEachCall(Answer::kCloseAndOpen, [&] {
         // One window of the editor's (the server may give the new one the
         // old one's id), and it stays.
         ASSERT_EQ(childrenAtAnswer.size(), 1u);
@@ -901,7 +906,7 @@ TEST_P(HostClosesEditorX11Test, AtEachCallAnEditorOpenedAgainInsideItHearsNothin
                   static_cast<long>(shown.pixels.size()))
             << "the editor shows one colour";
         ExpectTheEditorToWork();
-    }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Gestures, HostClosesEditorX11Test, ::testing::ValuesIn(kGestures),
