@@ -258,7 +258,10 @@ void ADEditor::close()
 void ADEditor::valueChanged(CControl* control)
 {
     CPresetSystemEditor::valueChanged(control);
-    if (!control || !glowmere)
+    // A control of a closed window changes no parameter and tells the host
+    // nothing: a host may have closed the editor from inside an earlier call
+    // of the same gesture (its begin of the edit, say).
+    if (!control || !glowmere || !control->isInOpenFrame())
         return;
     const int32_t tag = control->getTag();
     if (tag >= 0 && tag < kNumParameterViews) {

@@ -226,12 +226,15 @@ void CPresetSystemEditor::choosePreset(int64_t index)
     // back what the parameters held a moment ago over what a host wrote since.
     if (index != presetEffect->getPresetNo())
         presetEffect->selectPreset(index, &barApply);
-    presetEffect->setPresetName(name);
+    if (actionGoesOn())
+        presetEffect->setPresetName(name);
 }
 
 void CPresetSystemEditor::valueChanged(CControl* control)
 {
-    if (!presetEffect || !control)
+    // A control of a closed window (one a host closed from inside an earlier
+    // call of the same gesture) reaches nothing.
+    if (!presetEffect || !control || !control->isInOpenFrame())
         return;
     if (takeBackNoDialogSign(control))
         return;
@@ -298,8 +301,11 @@ void CPresetSystemEditor::valueChanged(CControl* control)
     // Only a preset apply fills the record, so an action that applies none
     // tells the host nothing.
     barApply = {};
+    const CControl* outer = actingControl;
+    actingControl = control;
     a->action(*this, *control, control->getValue());
     tellHostOfChanges();
+    actingControl = outer;
 }
 
 void CPresetSystemEditor::tellHostOfChanges()
@@ -307,9 +313,12 @@ void CPresetSystemEditor::tellHostOfChanges()
     // Taken whole first: a host may answer a call with anything that leads
     // back here, and what it is told must not depend on its answers.
     const PresetApply applied = barApply;
-    for (int i = 0; i < kNumPresetValues; ++i)
+    for (int i = 0; i < kNumPresetValues; ++i) {
+        if (!actionGoesOn())
+            return;
         if (applied[i].changed)
             presetEffect->tellHostParameter(i, applied[i].value);
+    }
 }
 
 void CPresetSystemEditor::nameChangedExternal(const char* name)

@@ -155,6 +155,13 @@ private:
     void showNameInField(const char* name);
     // Selects `index` in the effect and names it from its own record.
     void choosePreset(int64_t index);
+
+    // The control whose change the bar is acting on, while it acts. A host
+    // may close the editor (and open it anew) from inside any call an action
+    // makes to the effect: from then on the action tells the host nothing
+    // more and changes no more parameters.
+    const VSTGUI::CControl* actingControl = nullptr;
+    bool actionGoesOn() const { return !actingControl || actingControl->isInOpenFrame(); }
     // Titles, check mark and name from the bank as it is now.
     void followBank();
 

@@ -51,7 +51,8 @@ void CPresetSystemEditor::BufferToPreset(presetfilestruct* record, bool reversed
     if (!presetEffect || !record)
         return;
     char name[kPresetNameLen + 1];
-    if (loadPresetIntoEffect(*presetEffect, record->bytes, reversed, name, &barApply))
+    if (loadPresetIntoEffect(*presetEffect, record->bytes, reversed, name, &barApply,
+                             [this] { return actionGoesOn(); }))
         showName(name);
 }
 

@@ -31,7 +31,8 @@ bool bankRecordFromEffect(CPresetSystemEffect& effect, bankfilestruct& record)
 }
 
 bool loadPresetIntoEffect(CPresetSystemEffect& effect, std::span<const unsigned char> bytes, bool reversed,
-                          char (&name)[kPresetNameLen + 1], PresetApply* applied)
+                          char (&name)[kPresetNameLen + 1], PresetApply* applied,
+                          const std::function<bool()>& goOn)
 {
     if (!effect.getPresetBank())
         return false;
@@ -42,7 +43,8 @@ bool loadPresetIntoEffect(CPresetSystemEffect& effect, std::span<const unsigned 
     effect.copyPresetFrom(current, *preset);
     terminatedName(*preset, name);
     effect.setPresetName(name);
-    effect.selectPreset(current, applied);
+    if (!goOn || goOn())
+        effect.selectPreset(current, applied);
     return true;
 }
 

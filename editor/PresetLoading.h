@@ -5,6 +5,7 @@
 
 #include "PresetRecords.h"
 
+#include <functional>
 #include <span>
 
 class CPresetSystemEffect;
@@ -18,9 +19,13 @@ bool bankRecordFromEffect(CPresetSystemEffect& effect, bankfilestruct& record);
 // nothing at all. An accepted preset replaces the current preset's name and
 // values and re-selects it, which applies them; name receives the name,
 // terminated after 24 bytes, for the preset bar. `applied`, where given,
-// receives what the apply wrote (CPresetSystemEffect::selectPreset).
+// receives what the apply wrote (CPresetSystemEffect::selectPreset). The
+// rename tells the host first; where `goOn` then says false (the host closed
+// the editor that asked for the load from inside that call), nothing is
+// applied.
 bool loadPresetIntoEffect(CPresetSystemEffect& effect, std::span<const unsigned char> bytes, bool reversed,
-                          char (&name)[kPresetNameLen + 1], PresetApply* applied = nullptr);
+                          char (&name)[kPresetNameLen + 1], PresetApply* applied = nullptr,
+                          const std::function<bool()>& goOn = {});
 // An accepted bank replaces all 35 records and selects preset 0.
 bool loadBankIntoEffect(CPresetSystemEffect& effect, std::span<const unsigned char> bytes, bool reversed,
                         PresetApply* applied = nullptr);

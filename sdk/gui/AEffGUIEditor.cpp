@@ -1,5 +1,7 @@
 #include "AEffGUIEditor.h"
 
+#include "CDispatchScope.h"
+
 #include <AudioEffectX.h>
 #include <RunLoop.h>
 
@@ -58,6 +60,8 @@ void AEffGUIEditor::idle()
     // that idles the editor from inside the pump below; one level is enough.
     if (inIdle || !frame)
         return;
+    // The host may close the editor from inside anything below.
+    VSTGUI::CDispatchScope dispatch;
     inIdle = true;
     if (VSTGUI::IPlatformFrame* platform = frame->getPlatformFrame())
         platform->processEvents();
@@ -79,13 +83,12 @@ bool AEffGUIEditor::onKeyUp(VstKeyCode& keyCode) { return deliverKey(keyCode, fa
 bool AEffGUIEditor::deliverKey(VstKeyCode& keyCode, bool down)
 {
     // The host may close the editor from inside a call the key leads to:
-    // the frame stays until the key has been handled.
+    // the frame and its views stay until the key has been handled.
     VSTGUI::CFrame* current = frame;
     if (!current)
         return false;
-    current->remember();
+    VSTGUI::CDispatchScope dispatch;
     const int32_t used = down ? current->onKeyDown(keyCode) : current->onKeyUp(keyCode);
-    current->forget();
     return used == 1;
 }
 

@@ -1,5 +1,6 @@
 #include "CFrame.h"
 
+#include "CDispatchScope.h"
 #include "CDrawContext.h"
 #include "CRunLoopTimerHost.h"
 #include "VSTGUIEditorInterface.h"
@@ -47,13 +48,21 @@ CFrame::~CFrame()
 
 void CFrame::close()
 {
+    // Closed first: what the views do from here on (a text being edited ends
+    // as the focus goes) reaches no editor, and so no host, which might
+    // answer it with another close or open.
+    closed = true;
     modalView = nullptr;
     setFocusView(nullptr);
     removeAll(true);
     if (platform)
         platform->close();
     closedPlatform = std::move(platform);
-    forget();
+    // Its timers stop at once too, though the frame may stay a while.
+    if (timerHost == runLoopTimers.get())
+        timerHost = nullptr;
+    runLoopTimers.reset();
+    CDispatchScope::release(this);
 }
 
 bool CFrame::idle() { return invalidateDirtyViews(); }

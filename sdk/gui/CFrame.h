@@ -23,11 +23,14 @@ public:
     CFrame(const CRect& size, void* systemWindow, VSTGUIEditorInterface* editor);
     ~CFrame() override;
 
-    // Removes and releases every view, takes the window away and releases the
-    // frame's own reference (the one its creator holds). A close from inside
-    // the frame's event dispatch leaves the frame to that dispatch's
-    // reference, which releases it once it has returned.
+    // Marks the frame closed, removes and releases every view, takes the
+    // window away and stops the frame's own timers at once, and releases the frame's own reference (the one
+    // its creator holds). A close from inside a dispatch leaves the views and
+    // the frame alive until that dispatch has unwound (CDispatchScope).
     virtual void close();
+    // From the start of close on: the views of a closed frame tell their
+    // editor nothing.
+    bool isClosed() const { return closed; }
 
     // Invalidates what became dirty since the last call.
     virtual bool idle();
@@ -107,6 +110,7 @@ private:
     std::unique_ptr<ITimerHost> runLoopTimers;
     ITimerHost* timerHost = nullptr;
     IFileChooser* fileChooser = nullptr;
+    bool closed = false;
 };
 
 } // namespace VSTGUI

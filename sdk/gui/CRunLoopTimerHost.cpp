@@ -1,5 +1,7 @@
 #include "CRunLoopTimerHost.h"
 
+#include "CDispatchScope.h"
+
 namespace VSTGUI {
 
 CRunLoopTimerHost::CRunLoopTimerHost() : thread(std::this_thread::get_id()) {}
@@ -14,8 +16,10 @@ uint64_t CRunLoopTimerHost::startTimer(uint32_t intervalMs, ITimerCallback* call
     const double seconds = intervalMs / 1000.0;
     // The callback gets only its own ID: the host may be gone by the time the
     // run loop returns from it (a frame closed inside a tick).
-    qeb::os::Timer timer =
-        qeb::os::RunLoop::Current().AddTimer(seconds, seconds, [callback, id] { callback->onTimer(id); });
+    qeb::os::Timer timer = qeb::os::RunLoop::Current().AddTimer(seconds, seconds, [callback, id] {
+        CDispatchScope dispatch;
+        callback->onTimer(id);
+    });
     if (!timer.IsValid())
         return 0;
     timers.emplace(id, std::move(timer));

@@ -107,6 +107,8 @@ bool CView::removed(CView*)
     return true;
 }
 
+bool CView::isInOpenFrame() const { return pParentFrame && !pParentFrame->isClosed(); }
+
 VSTGUIEditorInterface* CView::getEditor() const { return pParentFrame ? pParentFrame->getEditor() : nullptr; }
 
 CPoint& CView::localToFrame(CPoint& point) const

@@ -83,6 +83,9 @@ public:
     virtual bool removed(CView* parent);
     bool isAttached() const { return pParentView != nullptr; }
     CFrame* getFrame() const { return pParentFrame; }
+    // In a frame that is not closed: only what such a view does may reach
+    // its editor and the editor's host.
+    bool isInOpenFrame() const;
     CViewContainer* getParentView() const { return pParentView; }
     VSTGUIEditorInterface* getEditor() const;
     // Between this view's parent coordinates and frame coordinates.

@@ -1,6 +1,7 @@
 #include "CViewContainer.h"
 
 #include "CBitmap.h"
+#include "CDispatchScope.h"
 #include "CDrawContext.h"
 #include "CFrame.h"
 
@@ -45,7 +46,7 @@ bool CViewContainer::removeView(CView* view, bool withForget)
     children.erase(it);
     forgetChild(view);
     if (withForget)
-        view->forget();
+        CDispatchScope::release(view);
     return true;
 }
 
@@ -56,7 +57,7 @@ bool CViewContainer::removeAll(bool withForget)
         children.pop_back();
         forgetChild(view);
         if (withForget)
-            view->forget();
+            CDispatchScope::release(view);
     }
     return true;
 }

@@ -1,6 +1,7 @@
 // A view that holds other views. A child handed to addView belongs to the
 // container from then on: its creation reference passes to the container,
-// which releases it when the child is removed.
+// which releases it when the child is removed (at the end of the dispatch
+// under way, when one is: see CDispatchScope).
 #pragma once
 
 #include "CView.h"

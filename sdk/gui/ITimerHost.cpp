@@ -1,5 +1,7 @@
 #include "ITimerHost.h"
 
+#include "CDispatchScope.h"
+
 namespace VSTGUI {
 
 uint64_t CManualTimerHost::startTimer(uint32_t intervalMs, ITimerCallback* callback)
@@ -27,6 +29,7 @@ void CManualTimerHost::advance(uint64_t ms)
         clock = next->second.due;
         next->second.due += next->second.interval;
         // The callback may stop this timer or others, or start new ones.
+        CDispatchScope dispatch;
         next->second.callback->onTimer(id);
     }
     clock = target;

@@ -1,5 +1,6 @@
 #include "X11PlatformFrame.h"
 
+#include "CDispatchScope.h"
 #include "CDrawContext.h"
 #include "CFrame.h"
 #include "XcbVisual.h"
@@ -288,7 +289,9 @@ void X11PlatformFrame::processEvents()
 {
     // A handler may close the frame (a host that closes the editor from
     // inside a call the editor makes): the frame, which owns this object,
-    // stays until the loop is out, and the rest of the queue goes unread.
+    // and its views stay until the loop is out, and the rest of the queue
+    // goes unread.
+    CDispatchScope dispatch;
     CFrame* owner = frame;
     owner->remember();
     while (connection) {
@@ -299,7 +302,7 @@ void X11PlatformFrame::processEvents()
         std::free(event);
     }
     presentPending();
-    owner->forget(); // may delete the frame, and this object with it
+    owner->forget(); // a closed frame goes, and this object with it, as the dispatch ends
 }
 
 void X11PlatformFrame::handle(xcb_generic_event_t* event)

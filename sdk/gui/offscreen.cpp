@@ -1,5 +1,7 @@
 #include "offscreen.h"
 
+#include "CDispatchScope.h"
+
 #include <cairo.h>
 
 namespace VSTGUI::offscreen {
@@ -30,16 +32,19 @@ bool writePng(CFrame* frame, const char* path)
 
 CMouseEventResult press(CFrame* frame, CPoint where, CButtonState buttons)
 {
+    CDispatchScope dispatch;
     return frame->onMouseDown(where, buttons);
 }
 
 CMouseEventResult release(CFrame* frame, CPoint where, CButtonState buttons)
 {
+    CDispatchScope dispatch;
     return frame->onMouseUp(where, buttons);
 }
 
 CMouseEventResult move(CFrame* frame, CPoint where, CButtonState buttons)
 {
+    CDispatchScope dispatch;
     return frame->onMouseMoved(where, buttons);
 }
 
@@ -58,11 +63,13 @@ CMouseEventResult doubleClick(CFrame* frame, CPoint where, CButtonState buttons)
 
 bool wheel(CFrame* frame, CPoint where, float distance, CButtonState buttons, CMouseWheelAxis axis)
 {
+    CDispatchScope dispatch;
     return frame->onWheel(where, axis, distance, buttons);
 }
 
 int32_t key(CFrame* frame, int32_t character, unsigned char virt, unsigned char modifier)
 {
+    CDispatchScope dispatch;
     VstKeyCode code{character, virt, modifier};
     const int32_t result = frame->onKeyDown(code);
     VstKeyCode up{character, virt, modifier};

@@ -1,5 +1,6 @@
 // Driving a frame without a display: paint it, read its pixels, write it to
-// a PNG file, and feed it mouse, wheel and key events as a window would.
+// a PNG file, and feed it mouse, wheel and key events as a window would
+// (each event one dispatch, as a window's).
 #pragma once
 
 #include "CFrame.h"

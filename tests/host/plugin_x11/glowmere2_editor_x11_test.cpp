@@ -56,9 +56,10 @@ constexpr Place kRockerRight {327, 398, 341, 412};
 // The preset bar's name field.
 constexpr Place kNameField {171, 399, 289, 412};
 
-// Keysyms of the keys that move the caret, and of Return.
+// Keysyms of the keys that move the caret, end an edit, or hold a modifier.
 constexpr xcb_keysym_t kHomeKey = 0xff50, kLeftKey = 0xff51, kEndKey = 0xff57, kDeleteKey = 0xffff;
-constexpr xcb_keysym_t kReturnKey = 0xff0d;
+constexpr xcb_keysym_t kReturnKey = 0xff0d, kEscapeKey = 0xff1b, kSpaceKey = ' ', kF5Key = 0xffc2;
+constexpr xcb_keysym_t kControlKey = 0xffe3, kAltKey = 0xffe9;
 
 // A linear drag counts 500 pixels for the whole range, moving up or right.
 constexpr double kValuePerPixel = 1.0 / 500.0;
@@ -451,8 +452,6 @@ TEST_F(Glowmere2EditorX11Test, ANameEditedAtTheCaretIsKeptWhenAnotherWindowTakes
 
 // --- keys the editor does not take are the host's -------------------------------
 
-constexpr xcb_keysym_t kSpaceKey = ' ', kEscapeKey = 0xff1b, kControlKey = 0xffe3,
-                       kAltKey = 0xffe9, kF5Key = 0xffc2;
 // A spot of bare panel: a click there is a click on no control.
 constexpr Place kPanel {0, 145, 10, 155};
 
@@ -644,88 +643,403 @@ TEST_F(Glowmere2EditorX11Test, TenOpenCloseCyclesLeaveNoWindowAndNoXError)
 
 // --- a host that closes the editor from inside a call the editor makes -----------
 
-// A press on the knob dragged upwards, or a click on the rocker's right half.
-enum class Gesture { kKnobDrag, kRockerStep };
+// A gesture on each kind of control. All of a gesture waits on the editor's
+// connection before an idle request (a host's key: one key request), so
+// that the calls it makes come in the middle of one dispatch.
+enum class Gesture {
+    kKnobDrag,           // pressed and dragged upwards
+    kKnobWheel,          // one wheel step
+    kKnobControlClick,   // back to its default value
+    kKnobAltPress,       // the other knob mode: jumps to the pointer's angle
+    kOnOffClick,         // the "low on" button
+    kKickRecall,         // memory A recalled, after a store and a host write
+    kRockerStep,         // the next preset
+    kMenuChoice,         // the preset menu's next entry
+    kNameReturnKey,      // the edited name committed by Return on the keyboard
+    kNameHostReturnKey,  // ... by Return handed in by the host
+    kNameClickElsewhere, // ... by a click on the panel
+    kNameFocusLoss,      // ... by another window taking the keyboard focus
+};
 
-struct CloseCase
+struct GestureCase
 {
     const char* name;
-    // The host closes the editor when the plug-in first makes this call.
-    VstInt32 opcode;
     Gesture gesture;
 };
 
-void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const GestureCase& c, std::ostream* out) { *out << c.name; }
 
-const CloseCase kCloseCases[] = {
-    {"AutomateOfAKnobDrag", audioMasterAutomate, Gesture::kKnobDrag},
-    {"BeginEditOfAKnobPress", audioMasterBeginEdit, Gesture::kKnobDrag},
-    {"AutomateOfARockerStep", audioMasterAutomate, Gesture::kRockerStep},
-    {"UpdateDisplayOfARockerStep", audioMasterUpdateDisplay, Gesture::kRockerStep},
+const GestureCase kGestures[] = {
+    {"KnobDrag", Gesture::kKnobDrag},
+    {"KnobWheel", Gesture::kKnobWheel},
+    {"KnobControlClick", Gesture::kKnobControlClick},
+    {"KnobAltPress", Gesture::kKnobAltPress},
+    {"OnOffClick", Gesture::kOnOffClick},
+    {"KickRecall", Gesture::kKickRecall},
+    {"RockerStep", Gesture::kRockerStep},
+    {"MenuChoice", Gesture::kMenuChoice},
+    {"NameReturnKey", Gesture::kNameReturnKey},
+    {"NameHostReturnKey", Gesture::kNameHostReturnKey},
+    {"NameClickElsewhere", Gesture::kNameClickElsewhere},
+    {"NameFocusLoss", Gesture::kNameFocusLoss},
 };
 
-class HostClosesEditorX11Test : public Glowmere2EditorX11Test, public ::testing::WithParamInterface<CloseCase>
+// The memory buttons A, the preset menu (its entries are 16 pixels high, the
+// current one opens under the pointer), and a place on the panel away from
+// every control.
+constexpr Place kStoreA {349, 398, 361, 412};
+constexpr Place kRecallA {371, 398, 383, 412};
+constexpr Place kPresetMenu {290, 397, 300, 411};
+constexpr int kMenuEntryHeight = 16;
+constexpr int kAwayX = 5, kAwayY = 150;
+// Return as a host hands it in: the 2.x virtual key.
+constexpr VstIntPtr kHostReturnKey = 4;
+constexpr VstInt32 kLowOnParameter = 6;
+constexpr VstInt32 kHostParameters = 28;
+
+// What a host can read of the effect.
+struct EffectState
+{
+    std::vector<float> parameters;
+    std::string name;
+    VstInt32 program = 0;
+    bool operator==(const EffectState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const EffectState& state)
+{
+    out << "program " << state.program << " \"" << state.name << "\":";
+    for (const float value : state.parameters)
+        out << ' ' << value;
+    return out;
+}
+
+std::string Describe(const VstHost::Call& call)
+{
+    return "{opcode " + std::to_string(call.opcode) + ", index " + std::to_string(call.index) + ", value " +
+           std::to_string(call.value) + ", opt " + std::to_string(call.opt) + "}";
+}
+
+class HostClosesEditorX11Test : public Glowmere2EditorX11Test, public ::testing::WithParamInterface<GestureCase>
 {
 protected:
-    // Not what the next preset ("Default") holds, so that the step changes it.
+    // Not what the knob's default or the next preset ("Default") holds, so
+    // that a Ctrl-click, a preset step and a recall change it.
     static constexpr float kOffPreset = 0.123f;
-    static constexpr int kDragPixels = 12;
+    static constexpr float kHostWrite = 0.9f;
+    static constexpr int kDragPixels = 4;
 
-    // Runs `react` on the first call of the case's kind, then plays the
-    // case's gesture: all of it waits on the editor's connection before one
-    // idle request, so the call comes in the middle of one pass over it.
-    // False when the gesture made no such call.
-    bool PlayClosingGesture(std::function<void()> react)
+    // What the host does at the call it reacts to.
+    enum class Answer { kNone, kClose, kCloseAndOpen };
+
+    // The tests close every window between two openings: a connection of
+    // their own keeps the X server from resetting, as it does when its last
+    // client goes, and from refusing the next opening meanwhile. One that
+    // comes during such a reset is refused; a few tries get past it.
+    static void SetUpTestSuite()
     {
-        const CloseCase& c = GetParam();
-        Pointer pointer(window->connection(), window->window());
-        if (!pointer.Available()) {
-            ADD_FAILURE() << "the X server has no XTest extension";
-            return false;
-        }
-        bool reacted = false;
-        host.setReaction([&](const VstHost::Call& call) {
-            if (reacted || call.opcode != c.opcode)
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            keeper = xcb_connect(nullptr, nullptr);
+            if (!xcb_connection_has_error(keeper))
                 return;
-            reacted = true;
-            closingCall = call;
-            react();
-        });
-        const Place knob = Knob();
-        const bool drag = c.gesture == Gesture::kKnobDrag;
-        const int x = drag ? knob.centreX() : kRockerRight.centreX();
-        const int y = drag ? knob.centreY() : kRockerRight.centreY();
-        pointer.MoveTo(x, y);
-        window->turn();
-        host.clearCalls();
-        pointer.Press();
-        for (int moved = 1; drag && moved <= kDragPixels; ++moved)
-            pointer.MoveTo(x, y - moved);
-        pointer.Release();
-        window->sync();
-        host.editorIdle();
-        host.setReaction(nullptr);
-        EXPECT_TRUE(reacted) << "the gesture made no such call";
-        return reacted;
-    }
-
-    // A drag whose start closed the editor: its rest moved nothing, in the
-    // old editor or in a new one.
-    void ExpectTheDragStoppedThere()
-    {
-        const CloseCase& c = GetParam();
-        if (c.gesture != Gesture::kKnobDrag)
-            return;
-        EXPECT_EQ(host.countCalls(audioMasterAutomate), c.opcode == audioMasterAutomate ? 1 : 0);
-        if (c.opcode == audioMasterAutomate) {
-            EXPECT_EQ(host.getParameter(kKnobParameter), closingCall.opt);
+            xcb_disconnect(keeper);
+            keeper = nullptr;
+            usleep(20000);
         }
     }
 
-    // The editor opened in a new window of the host's draws the effect's
-    // state as the one shown now does.
-    void ExpectAnotherOpeningToLookTheSame(const RgbImage& shown)
+    static void TearDownTestSuite()
     {
+        if (keeper)
+            xcb_disconnect(keeper);
+        keeper = nullptr;
+    }
+
+    void SetUp() override
+    {
+        Glowmere2EditorX11Test::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        host.setParameter(kKnobParameter, kOffPreset);
+        void* data = nullptr;
+        const VstIntPtr size = host.getChunk(&data);
+        ASSERT_GT(size, 0);
+        start.assign(static_cast<const char*>(data), static_cast<const char*>(data) + size);
+        startState = State();
+    }
+
+    EffectState State()
+    {
+        EffectState state;
+        for (VstInt32 i = 0; i < kHostParameters; ++i)
+            state.parameters.push_back(host.getParameter(i));
+        state.name = ProgramName();
+        state.program = host.getProgram();
+        return state;
+    }
+
+    void FakeKey(xcb_keysym_t keysym, uint8_t type)
+    {
+        xcb_connection_t* connection = window->connection();
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
+        if (!codes || codes[0] == XCB_NO_SYMBOL)
+            ADD_FAILURE() << "no key for keysym 0x" << std::hex << keysym;
+        else
+            xcb_test_fake_input(connection, type, codes[0], XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        std::free(codes);
+        xcb_key_symbols_free(symbols);
+        qeb::host::testing::Sync(connection);
+    }
+
+    struct At
+    {
+        int x, y;
+    };
+    // Where the gesture's control is.
+    At Target() const
+    {
+        switch (GetParam().gesture) {
+        case Gesture::kOnOffClick: return {kLowOn.centreX(), kLowOn.centreY()};
+        case Gesture::kKickRecall: return {kRecallA.centreX(), kRecallA.centreY()};
+        case Gesture::kRockerStep: return {kRockerRight.centreX(), kRockerRight.centreY()};
+        case Gesture::kMenuChoice: return {kPresetMenu.centreX(), kPresetMenu.centreY()};
+        case Gesture::kNameReturnKey:
+        case Gesture::kNameHostReturnKey:
+        case Gesture::kNameClickElsewhere:
+        case Gesture::kNameFocusLoss: return {kAwayX, kAwayY};
+        default: return {Knob().centreX(), Knob().centreY()};
+        }
+    }
+
+    // What comes before the gesture and makes no call of its own but sets it
+    // up: the memory stored and a host write it will undo, or the name field
+    // being edited.
+    void Prepare()
+    {
+        switch (GetParam().gesture) {
+        case Gesture::kKickRecall:
+            Click(kStoreA.centreX(), kStoreA.centreY());
+            host.setParameter(kKnobParameter, kHostWrite);
+            break;
+        case Gesture::kNameReturnKey:
+        case Gesture::kNameHostReturnKey:
+        case Gesture::kNameClickElsewhere:
+        case Gesture::kNameFocusLoss:
+            Click(kNameField.centreX(), kNameField.centreY());
+            Type({'k'});
+            break;
+        default:
+            break;
+        }
+        const At target = Target();
+        Pointer(window->connection(), window->window()).MoveTo(target.x, target.y);
+        window->turn();
+    }
+
+    void Play()
+    {
+        Pointer pointer(window->connection(), window->window());
+        const auto [x, y] = Target();
+        std::optional<xcb_window_t> other;
+        switch (GetParam().gesture) {
+        case Gesture::kKnobDrag:
+            pointer.Press();
+            for (int moved = 1; moved <= kDragPixels; ++moved)
+                pointer.MoveTo(x, y - moved);
+            pointer.Release();
+            break;
+        case Gesture::kKnobWheel:
+            pointer.Press(4);
+            pointer.Release(4);
+            break;
+        case Gesture::kKnobControlClick:
+        case Gesture::kKnobAltPress: {
+            const xcb_keysym_t modifier = GetParam().gesture == Gesture::kKnobAltPress ? kAltKey : kControlKey;
+            FakeKey(modifier, XCB_KEY_PRESS);
+            pointer.Press();
+            pointer.Release();
+            FakeKey(modifier, XCB_KEY_RELEASE);
+            break;
+        }
+        case Gesture::kMenuChoice:
+            pointer.Press();
+            pointer.MoveTo(x, y + kMenuEntryHeight);
+            pointer.Release();
+            break;
+        case Gesture::kNameReturnKey:
+            FakeKey(kReturnKey, XCB_KEY_PRESS);
+            FakeKey(kReturnKey, XCB_KEY_RELEASE);
+            break;
+        case Gesture::kNameHostReturnKey:
+            host.dispatch(effEditKeyDown, 0, kHostReturnKey);
+            host.dispatch(effEditKeyUp, 0, kHostReturnKey);
+            break;
+        case Gesture::kNameFocusLoss: {
+            xcb_connection_t* connection = window->connection();
+            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+            other = xcb_generate_id(connection);
+            xcb_create_window(connection, XCB_COPY_FROM_PARENT, *other, root, 600, 600, 20, 20, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+            xcb_map_window(connection, *other);
+            window->sync();
+            xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, *other, XCB_CURRENT_TIME);
+            break;
+        }
+        default: // a click
+            pointer.Press();
+            pointer.Release();
+            break;
+        }
+        // The server hands the events over in its own time: a while for them
+        // to arrive, so that they come in one idle, and two more idles for
+        // any that come late.
+        for (int turn = 0; turn < 3; ++turn) {
+            window->sync();
+            usleep(turn == 0 ? 20000 : 10000);
+            host.editorIdle();
+        }
+        if (other) {
+            xcb_connection_t* connection = window->connection();
+            xcb_destroy_window(connection, *other);
+            xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
+                                XCB_CURRENT_TIME);
+            window->sync();
+        }
+    }
+
+    // The effect as the test started, an editor opened on it and the gesture
+    // set up and played; the host answers the gesture's call number `at`
+    // (from 1) as told. The calls the gesture made.
+    std::vector<VstHost::Call> PlayAnswering(size_t at, Answer answer)
+    {
+        window.reset();
+        std::vector<char> state = start;
+        host.setChunk(state.data(), static_cast<VstIntPtr>(state.size()));
+        EXPECT_EQ(State(), startState);
+        if (!Show()) {
+            ADD_FAILURE() << "the editor did not open";
+            return {};
+        }
+        Prepare();
+        const xcb_window_t parent = window->window();
+        size_t seen = 0;
+        host.clearCalls();
+        host.setReaction([&, parent](const VstHost::Call& call) {
+            if (++seen != at)
+                return;
+            closingCall = call;
+            if (answer == Answer::kClose) {
+                window->closeEditor();
+            } else if (answer == Answer::kCloseAndOpen) {
+                host.editorClose();
+                EXPECT_TRUE(host.editorOpen(reinterpret_cast<void*>(std::uintptr_t {parent})));
+            }
+            heardBeforeAnswer = host.calls().size();
+            stateAtAnswer = State();
+            childrenAtAnswer = Children(window->connection(), parent);
+        });
+        Play();
+        host.setReaction(nullptr);
+        return host.calls();
+    }
+
+    // After the host's answer: nothing the gesture does reaches the host, and
+    // the effect stays as it was when the answer returned.
+    void ExpectNothingHeardAfterTheAnswer()
+    {
+        const std::vector<VstHost::Call> calls = host.calls();
+        ASSERT_GE(calls.size(), heardBeforeAnswer);
+        for (size_t i = heardBeforeAnswer; i < calls.size(); ++i)
+            ADD_FAILURE() << "heard after the answer to " << Describe(closingCall) << ": " << Describe(calls[i]);
+        EXPECT_EQ(State(), stateAtAnswer);
+    }
+
+    // The editor shown now works: a click on "low on" switches it, heard as
+    // one edit of parameter 6.
+    void ExpectTheEditorToWork()
+    {
+        host.clearCalls();
+        const float before = host.getParameter(kLowOnParameter);
+        Click(kLowOn.centreX(), kLowOn.centreY());
+        EXPECT_EQ(host.getParameter(kLowOnParameter), before < 0.5f ? 1.0f : 0.0f);
+        const std::vector<VstHost::Call> calls = CallsFor(kLowOnParameter);
+        ASSERT_EQ(calls.size(), 3u);
+        EXPECT_EQ(calls[0].opcode, audioMasterBeginEdit);
+        EXPECT_EQ(calls[1].opcode, audioMasterAutomate);
+        EXPECT_EQ(calls[2].opcode, audioMasterEndEdit);
+    }
+
+    // The gesture's calls when nobody closes anything.
+    std::vector<VstHost::Call> Record()
+    {
+        const std::vector<VstHost::Call> calls = PlayAnswering(0, Answer::kNone);
+        EXPECT_FALSE(calls.empty()) << "the gesture made no call";
+        return calls;
+    }
+
+    // Records the gesture's calls, then plays it once for each of them with
+    // the host answering that call, and checks after each play.
+    void AtEachCall(Answer answer, const std::function<void()>& check)
+    {
+        ASSERT_TRUE(Pointer(window->connection(), window->window()).Available())
+            << "the X server has no XTest extension";
+        const std::vector<VstHost::Call> recorded = Record();
+        for (size_t at = 1; at <= recorded.size(); ++at) {
+            SCOPED_TRACE(testing::Message() << (answer == Answer::kClose ? "closed" : "closed and opened again")
+                                            << " at call " << at << " of " << recorded.size());
+            const std::vector<VstHost::Call> calls = PlayAnswering(at, answer);
+            ASSERT_GE(calls.size(), at);
+            EXPECT_EQ(calls[at - 1].opcode, recorded[at - 1].opcode) << "the gesture went another way";
+            check();
+        }
+    }
+
+    static inline xcb_connection_t* keeper = nullptr;
+    std::vector<char> start;
+    EffectState startState;
+    VstHost::Call closingCall {};
+    size_t heardBeforeAnswer = 0;
+    EffectState stateAtAnswer;
+    std::vector<xcb_window_t> childrenAtAnswer;
+};
+
+TEST_P(HostClosesEditorX11Test, AtEachCallTheWindowGoesAtOnceAndTheGestureEndsThere)
+{
+    SHOW_OR_SKIP();
+    AtEachCall(Answer::kClose, [&] {
+        EXPECT_TRUE(childrenAtAnswer.empty()) << "the editor's window outlived the close";
+        ExpectNothingHeardAfterTheAnswer();
+        // A host may go on idling a closed editor.
+        for (int turn = 0; turn < 3; ++turn)
+            host.editorIdle();
+        window->sync();
+        EXPECT_TRUE(Children(window->connection(), window->window()).empty());
+        EXPECT_EQ(window->xErrors(), 0);
+        ExpectNothingHeardAfterTheAnswer();
+
+        // Opened again, it works.
+        window.reset();
+        SHOW_OR_SKIP();
+        EXPECT_EQ(Children(window->connection(), window->window()).size(), 1u);
+        ExpectTheEditorToWork();
+    });
+}
+
+TEST_P(HostClosesEditorX11Test, AtEachCallAnEditorOpenedAgainInsideItHearsNothingOfTheGestureAndWorks)
+{
+    SHOW_OR_SKIP();
+    AtEachCall(Answer::kCloseAndOpen, [&] {
+        // One window of the editor's (the server may give the new one the
+        // old one's id), and it stays.
+        ASSERT_EQ(childrenAtAnswer.size(), 1u);
+        Pointer(window->connection(), window->window()).MoveTo(kAwayX, kAwayY);
+        const RgbImage shown = Settle();
+        EXPECT_EQ(Children(window->connection(), window->window()), childrenAtAnswer);
+        EXPECT_EQ(window->xErrors(), 0);
+        ExpectNothingHeardAfterTheAnswer();
+
+        // It draws the effect's state as another opening does, and works.
         window.reset();
         SHOW_OR_SKIP();
         const RgbImage again = Settle();
@@ -734,62 +1048,12 @@ protected:
         EXPECT_NE(std::count(shown.pixels.begin(), shown.pixels.end(), shown.pixels.front()),
                   static_cast<long>(shown.pixels.size()))
             << "the editor shows one colour";
-    }
-
-    VstHost::Call closingCall {};
-};
-
-TEST_P(HostClosesEditorX11Test, TheWindowGoesAtOnceTheGestureEndsThereAndTheEditorOpensAgain)
-{
-    host.setParameter(kKnobParameter, kOffPreset);
-    SHOW_OR_SKIP();
-    const xcb_window_t parent = window->window();
-    std::optional<size_t> childrenAtClose;
-    ASSERT_TRUE(PlayClosingGesture([&] {
-        window->closeEditor();
-        // The host may take its own window away now.
-        childrenAtClose = Children(window->connection(), parent).size();
-    }));
-    EXPECT_EQ(childrenAtClose, 0u) << "the editor's window outlived the close";
-    // A host may go on idling a closed editor.
-    for (int turn = 0; turn < 3; ++turn)
-        host.editorIdle();
-    window->sync();
-    EXPECT_TRUE(Children(window->connection(), parent).empty());
-    EXPECT_EQ(window->xErrors(), 0);
-    ExpectTheDragStoppedThere();
-
-    window.reset();
-    SHOW_OR_SKIP();
-    EXPECT_EQ(Children(window->connection(), window->window()).size(), 1u);
-    Pointer(window->connection(), window->window()).MoveTo(5, 150);
-    ExpectAnotherOpeningToLookTheSame(Settle());
+        ExpectTheEditorToWork();
+    });
 }
 
-TEST_P(HostClosesEditorX11Test, AnEditorOpenedAgainInsideTheSameCallIsAFreshOne)
-{
-    host.setParameter(kKnobParameter, kOffPreset);
-    SHOW_OR_SKIP();
-    const xcb_window_t parent = window->window();
-    std::vector<xcb_window_t> atReopen;
-    ASSERT_TRUE(PlayClosingGesture([&] {
-        host.editorClose();
-        EXPECT_TRUE(host.editorOpen(reinterpret_cast<void*>(std::uintptr_t {parent})));
-        atReopen = Children(window->connection(), parent);
-    }));
-    // One window of the editor's (the server may give the new one the old
-    // one's id), and it stays.
-    ASSERT_EQ(atReopen.size(), 1u);
-    Pointer(window->connection(), window->window()).MoveTo(5, 150);
-    const RgbImage shown = Settle();
-    EXPECT_EQ(Children(window->connection(), parent), atReopen);
-    EXPECT_EQ(window->xErrors(), 0);
-    ExpectTheDragStoppedThere();
-    ExpectAnotherOpeningToLookTheSame(shown);
-}
-
-INSTANTIATE_TEST_SUITE_P(Calls, HostClosesEditorX11Test, ::testing::ValuesIn(kCloseCases),
-                         [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Gestures, HostClosesEditorX11Test, ::testing::ValuesIn(kGestures),
+                         [](const ::testing::TestParamInfo<GestureCase>& info) { return info.param.name; });
 
 TEST_F(Glowmere2EditorX11Test, TheDefaultEditorLooksLikeItsReference)
 {
