@@ -10,6 +10,7 @@
 
 #include <CBitmap.h>
 #include <CButtons.h>
+#include <CDispatchScope.h>
 #include <CFontDesc.h>
 #include <CParamDisplay.h>
 #include <Glowmere2.h>
@@ -232,6 +233,17 @@ void ADEditor::buildViews()
 
 void ADEditor::close()
 {
+    // A name still being edited is kept, as when the window loses the
+    // keyboard focus: its edit ends while the window is still open, so the
+    // rename reaches the effect. The host hears of it and may close, or
+    // close and open, the editor from inside that call; such a close has
+    // then done this one's work, and a window opened since is not ours to close.
+    if (CFrame* current = frame; current && current->getFocusView()) {
+        VSTGUI::CDispatchScope dispatch;
+        current->setFocusView(nullptr);
+        if (frame != current)
+            return;
+    }
     viewThread.store(std::thread::id(), std::memory_order_release);
     CPresetSystemEditor::close();
     for (int i = 0; i < kNumParameterViews; ++i) {

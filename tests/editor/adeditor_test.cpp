@@ -532,6 +532,50 @@ TEST_F(ADEditorTest, CloseDuringAKnobDragEndsTheEdit)
     EXPECT_EQ(ends[0].index, 4);
 }
 
+// A window closed while its name is being edited keeps the name, as a focus
+// loss does. The rename tells the host, which may close the editor, or close
+// and open it, from inside that call: nothing is closed twice, a window opened
+// there stays open and works.
+TEST_F(ADEditorTest, CloseDuringARenameKeepsTheName)
+{
+    enum class Answer { None, Close, CloseAndOpen };
+    for (const Answer answer : {Answer::None, Answer::Close, Answer::CloseAndOpen}) {
+        SCOPED_TRACE(static_cast<int>(answer));
+        ASSERT_TRUE(open());
+        char before[kVstMaxProgNameLen + 1] = {};
+        dispatch(*effect, effGetProgramName, 0, 0, before);
+        offscreen::click(frame(), CPoint(230, 405));
+        ASSERT_TRUE(editor()->getNameEdit()->isEditing());
+        offscreen::key(frame(), 'k', 0);
+        int answered = 0;
+        host.setAnswer(audioMasterUpdateDisplay, [&] {
+            if (answer == Answer::None || answered++)
+                return;
+            close();
+            if (answer == Answer::CloseAndOpen)
+                open();
+        });
+        close();
+        host.setAnswer(audioMasterUpdateDisplay, {});
+        char after[kVstMaxProgNameLen + 1] = {};
+        dispatch(*effect, effGetProgramName, 0, 0, after);
+        EXPECT_EQ(std::string(after), std::string(before) + "k");
+        if (answer != Answer::CloseAndOpen) {
+            EXPECT_EQ(frame(), nullptr);
+            EXPECT_EQ(loop.loop.TimerCount(), 0u);
+        } else {
+            ASSERT_NE(frame(), nullptr) << "the window the host opened stays";
+            EXPECT_EQ(editor()->getNameEdit()->getText(), std::string(before) + "k");
+            effect->setParameter(6, 1.f);
+            offscreen::click(frame(), CPoint(110, 275));
+            EXPECT_FLOAT_EQ(effect->getParameter(6), 0.f);
+            close();
+        }
+        // The next round starts from the old name.
+        dispatch(*effect, effSetProgramName, 0, 0, before);
+    }
+}
+
 TEST_F(ADEditorTest, EffectDestroyedWithTheWindowOpenDuringADrag)
 {
     ASSERT_TRUE(open());
