@@ -288,12 +288,10 @@ void X11PlatformFrame::sync()
 void X11PlatformFrame::processEvents()
 {
     // A handler may close the frame (a host that closes the editor from
-    // inside a call the editor makes): the frame, which owns this object,
-    // and its views stay until the loop is out, and the rest of the queue
-    // goes unread.
+    // inside a call the editor makes): the dispatch keeps the frame, which
+    // owns this object, and its views until the loop is out, and a close
+    // hangs up, so the rest of the queue goes unread.
     CDispatchScope dispatch;
-    CFrame* owner = frame;
-    owner->remember();
     while (connection) {
         xcb_generic_event_t* event = xcb_poll_for_event(connection);
         if (!event)
@@ -302,7 +300,6 @@ void X11PlatformFrame::processEvents()
         std::free(event);
     }
     presentPending();
-    owner->forget(); // a closed frame goes, and this object with it, as the dispatch ends
 }
 
 void X11PlatformFrame::handle(xcb_generic_event_t* event)

@@ -25,8 +25,8 @@ public:
     ~X11PlatformFrame() override;
 
     int32_t popupMenu(const PopupMenuRequest& request) override;
-    // Holds a reference to the frame while it delivers, and stops after the
-    // event during which the frame was closed.
+    // Delivers inside a dispatch (CDispatchScope), so the frame stays while
+    // it delivers, and stops after the event during which the frame was closed.
     void processEvents() override;
     void present(const CRect& area) override;
     // While a view is being edited the window takes the input focus and the
