@@ -48,8 +48,12 @@ CMouseEventResult move(CFrame* frame, CPoint where, CButtonState buttons)
     return frame->onMouseMoved(where, buttons);
 }
 
+// A press may close the frame (a host closing the editor from inside a call
+// the press makes): one dispatch over press and release keeps the frame for
+// the release, as the event loop keeps it for the events it hands on.
 CMouseEventResult click(CFrame* frame, CPoint where, CButtonState buttons)
 {
+    CDispatchScope dispatch;
     const CMouseEventResult result = press(frame, where, buttons);
     release(frame, where, buttons);
     return result;
@@ -57,6 +61,7 @@ CMouseEventResult click(CFrame* frame, CPoint where, CButtonState buttons)
 
 CMouseEventResult doubleClick(CFrame* frame, CPoint where, CButtonState buttons)
 {
+    CDispatchScope dispatch;
     click(frame, where, buttons);
     return click(frame, where, buttons | kDoubleClick);
 }
