@@ -226,8 +226,7 @@ void CPresetSystemEditor::choosePreset(int64_t index)
     // back what the parameters held a moment ago over what a host wrote since.
     if (index != presetEffect->getPresetNo())
         presetEffect->selectPreset(index, &barApply);
-    if (actionGoesOn())
-        presetEffect->setPresetName(name);
+    presetEffect->setPresetName(name);
 }
 
 void CPresetSystemEditor::valueChanged(CControl* control)
@@ -301,24 +300,21 @@ void CPresetSystemEditor::valueChanged(CControl* control)
     // Only a preset apply fills the record, so an action that applies none
     // tells the host nothing.
     barApply = {};
-    const CControl* outer = actingControl;
-    actingControl = control;
     a->action(*this, *control, control->getValue());
     tellHostOfChanges();
-    actingControl = outer;
 }
 
 void CPresetSystemEditor::tellHostOfChanges()
 {
     // Taken whole first: a host may answer a call with anything that leads
-    // back here, and what it is told must not depend on its answers.
+    // back here, and what it is told must not depend on its answers. A host
+    // that closes the editor while it hears of a preset still hears all of
+    // it: the effect has changed already, and a parameter it never hears of
+    // would stay at the old value in its automation.
     const PresetApply applied = barApply;
-    for (int i = 0; i < kNumPresetValues; ++i) {
-        if (!actionGoesOn())
-            return;
+    for (int i = 0; i < kNumPresetValues; ++i)
         if (applied[i].changed)
             presetEffect->tellHostParameter(i, applied[i].value);
-    }
 }
 
 void CPresetSystemEditor::nameChangedExternal(const char* name)

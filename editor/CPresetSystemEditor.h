@@ -156,12 +156,12 @@ private:
     // Selects `index` in the effect and names it from its own record.
     void choosePreset(int64_t index);
 
-    // The control whose change the bar is acting on, while it acts. A host
-    // may close the editor (and open it anew) from inside any call an action
-    // makes to the effect: from then on the action tells the host nothing
-    // more and changes no more parameters.
-    const VSTGUI::CControl* actingControl = nullptr;
-    bool actionGoesOn() const { return !actingControl || actingControl->isInOpenFrame(); }
+    // A preset action (a step, a menu choice, a file load, a recall) is one
+    // change of the effect, made whole, record and live values together,
+    // before the host hears of it. A host may close the editor (and open it
+    // anew) from inside any call the action makes to it: the action goes on
+    // to its end all the same, so that what plays, what the host saves and
+    // what it was told agree.
     // Titles, check mark and name from the bank as it is now.
     void followBank();
 

@@ -51,8 +51,7 @@ void CPresetSystemEditor::BufferToPreset(presetfilestruct* record, bool reversed
     if (!presetEffect || !record)
         return;
     char name[kPresetNameLen + 1];
-    if (loadPresetIntoEffect(*presetEffect, record->bytes, reversed, name, &barApply,
-                             [this] { return actionGoesOn(); }))
+    if (loadPresetIntoEffect(*presetEffect, record->bytes, reversed, name, &barApply))
         showName(name);
 }
 

@@ -31,20 +31,24 @@ bool bankRecordFromEffect(CPresetSystemEffect& effect, bankfilestruct& record)
 }
 
 bool loadPresetIntoEffect(CPresetSystemEffect& effect, std::span<const unsigned char> bytes, bool reversed,
-                          char (&name)[kPresetNameLen + 1], PresetApply* applied,
-                          const std::function<bool()>& goOn)
+                          char (&name)[kPresetNameLen + 1], PresetApply* applied)
 {
     if (!effect.getPresetBank())
         return false;
-    const auto preset = readPresetRecord(bytes, static_cast<uint32_t>(effect.getUniqueID()), reversed);
+    auto preset = readPresetRecord(bytes, static_cast<uint32_t>(effect.getUniqueID()), reversed);
     if (!preset)
         return false;
+    // The record takes the name as a rename stores it (nothing after its
+    // end), and the values are applied, before the host hears of either: a
+    // host may do anything from inside the display update it is asked for,
+    // close the editor that loads among it, and the load must be whole then.
+    terminatedName(*preset, name);
+    std::memset(preset->name, 0, kPresetNameLen);
+    std::memcpy(preset->name, name, std::strlen(name));
     const int64_t current = effect.getPresetNo();
     effect.copyPresetFrom(current, *preset);
-    terminatedName(*preset, name);
+    effect.selectPreset(current, applied);
     effect.setPresetName(name);
-    if (!goOn || goOn())
-        effect.selectPreset(current, applied);
     return true;
 }
 

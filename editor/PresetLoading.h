@@ -5,7 +5,6 @@
 
 #include "PresetRecords.h"
 
-#include <functional>
 #include <span>
 
 class CPresetSystemEffect;
@@ -19,13 +18,11 @@ bool bankRecordFromEffect(CPresetSystemEffect& effect, bankfilestruct& record);
 // nothing at all. An accepted preset replaces the current preset's name and
 // values and re-selects it, which applies them; name receives the name,
 // terminated after 24 bytes, for the preset bar. `applied`, where given,
-// receives what the apply wrote (CPresetSystemEffect::selectPreset). The
-// rename tells the host first; where `goOn` then says false (the host closed
-// the editor that asked for the load from inside that call), nothing is
-// applied.
+// receives what the apply wrote (CPresetSystemEffect::selectPreset). Name
+// and values are in the record and applied before the host is told of the
+// load, whatever it does when it is.
 bool loadPresetIntoEffect(CPresetSystemEffect& effect, std::span<const unsigned char> bytes, bool reversed,
-                          char (&name)[kPresetNameLen + 1], PresetApply* applied = nullptr,
-                          const std::function<bool()>& goOn = {});
+                          char (&name)[kPresetNameLen + 1], PresetApply* applied = nullptr);
 // An accepted bank replaces all 35 records and selects preset 0.
 bool loadBankIntoEffect(CPresetSystemEffect& effect, std::span<const unsigned char> bytes, bool reversed,
                         PresetApply* applied = nullptr);

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <filesystem>
@@ -847,13 +848,11 @@ private:
 } // namespace
 
 // The host writes values no preset holds at the moments that matter: at each
-// display update, which comes after the apply's writes and, when a file or a
-// memory is loaded, also before them (its name asks for one), it sets
-// "highLevel" (13); just after the apply has written "output" (3) it sets
-// "mix" (2), already written, and "saturation" (4), still to come. None of
-// its values is told back. A parameter the apply writes over one of them is
-// told with the apply's value; a value the host writes into the loaded
-// preset before the apply is the one the apply writes, and no change.
+// display update, which comes after the apply's writes (a file or a memory is
+// applied before its name asks for one), it sets "highLevel" (13); just after
+// the apply has written "output" (3) it sets "mix" (2), already written, and
+// "saturation" (4), still to come. None of its values is told back. A
+// parameter the apply writes over one of them is told with the apply's value.
 TEST_F(PresetAutomationTest, HostWritesAroundAndAmongTheApplysWritesAreNotToldBack)
 {
     const auto click = [this](CPoint where) { offscreen::click(frame(), where); };
@@ -878,7 +877,8 @@ TEST_F(PresetAutomationTest, HostWritesAroundAndAmongTheApplysWritesAreNotToldBa
         {"preset file", 2, [&] { press(kLoadPreset, presetFilePath()); }, {{4, 0.2f}, {20, 0.25f}}},
         // "preamp2" stored, recalled on "mastering2".
         {"recall A", 9, [&] { click(kRecallA); },
-         {{4, 0.35f}, {5, 0.571429f}, {6, 0.0f}, {7, 0.5f}, {8, 0.0f}, {9, 0.5f}, {10, 0.0f}, {12, 0.0f}},
+         {{4, 0.35f}, {5, 0.571429f}, {6, 0.0f}, {7, 0.5f}, {8, 0.0f}, {9, 0.5f}, {10, 0.0f}, {12, 0.0f},
+          {13, 0.5f}},
          [&] {
              effect->setPresetNo(3);
              click(kStoreA);
@@ -902,6 +902,105 @@ TEST_F(PresetAutomationTest, HostWritesAroundAndAmongTheApplysWritesAreNotToldBa
         host.setAnswer(audioMasterUpdateDisplay, nullptr);
         EXPECT_EQ(told(), c.expected);
         EXPECT_EQ(effect->getParameter(13), kHostHighLevel) << "the host wrote last";
+    }
+}
+
+// A host may close the editor, or close it and open it again, from inside
+// any call a preset action makes to it: at a display update or while it hears
+// of a parameter. The action is one change of the effect all the same: what
+// plays, the chunk the host saves (another instance restores it to the same
+// values) and what the host heard are what they are when nobody closes
+// anything, and each parameter the action changed is heard once.
+TEST_F(PresetAutomationTest, APresetActionIsWholeWhereverTheHostClosesTheEditor)
+{
+    const auto click = [this](CPoint where) { offscreen::click(frame(), where); };
+    // "mix3" (6) saved to a file, for a load on "mastering3" (11).
+    presetfilestruct sixFile{};
+    writePresetRecord(sixFile, kUniqueID, factoryBank[6]);
+    writeFile(path("six.qeb"), Bytes(sixFile.bytes, sixFile.bytes + kPresetFileSize));
+    struct Case
+    {
+        const char* action;
+        int64_t startPreset;
+        std::function<void()> act;
+        std::function<void()> prepare = [] {};
+    };
+    const Case cases[] = {
+        {"rocker next", 3, [&] { click(kRockerRight); }},
+        {"menu choice", 0, [this] { chooseInMenu(33); }},
+        {"preset file", 11, [&] { press(kLoadPreset, path("six.qeb")); }},
+        {"recall A", 9, [&] { click(kRecallA); },
+         [&] {
+             effect->setPresetNo(3);
+             click(kStoreA);
+         }},
+        {"bank file", 7, [&] { press(kLoadBank, bankFilePath()); }},
+    };
+    enum class Answer { kNone, kClose, kCloseAndOpen };
+    struct Outcome
+    {
+        std::vector<float> playing;
+        Bytes chunk;
+        std::vector<Told> told;
+        size_t answerable = 0;
+    };
+    const VstInt32 parameters = effect->getAeffect()->numParams;
+    const auto play = [&](const Case& c, VstInt32 opcode, size_t at, Answer answer) {
+        dispatch(*effect, effEditClose);
+        EXPECT_TRUE(dispatch(*effect, effEditOpen));
+        effect->copyBankFrom(factoryBank);
+        c.prepare();
+        effect->setPresetNo(c.startPreset);
+        host.clear();
+        size_t seen = 0;
+        host.setAnswer(opcode, [&] {
+            if (++seen != at)
+                return;
+            dispatch(*effect, effEditClose);
+            if (answer == Answer::kCloseAndOpen) {
+                EXPECT_TRUE(dispatch(*effect, effEditOpen));
+            }
+        });
+        c.act();
+        host.setAnswer(opcode, nullptr);
+        Outcome out;
+        for (VstInt32 i = 0; i < parameters; ++i)
+            out.playing.push_back(effect->getParameter(i));
+        void* data = nullptr;
+        const VstIntPtr size = dispatch(*effect, effGetChunk, 0, 0, &data);
+        out.chunk.assign(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+        out.told = told();
+        out.answerable = host.of(opcode).size();
+        return out;
+    };
+    for (const Case& c : cases) {
+        for (const VstInt32 opcode : {audioMasterUpdateDisplay, audioMasterAutomate}) {
+            const Outcome whole = play(c, opcode, 0, Answer::kNone);
+            ASSERT_GT(whole.answerable, 0u) << c.action;
+            std::vector<VstInt32> heard;
+            for (const Told& t : whole.told)
+                heard.push_back(t.index);
+            std::sort(heard.begin(), heard.end());
+            EXPECT_EQ(std::adjacent_find(heard.begin(), heard.end()), heard.end()) << "a parameter told twice";
+            for (size_t at = 1; at <= whole.answerable; ++at) {
+                for (const Answer answer : {Answer::kClose, Answer::kCloseAndOpen}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << c.action << ", " << (answer == Answer::kClose ? "closed" : "closed and opened")
+                                 << " at " << (opcode == audioMasterAutomate ? "automation " : "display update ")
+                                 << at << " of " << whole.answerable);
+                    const Outcome cut = play(c, opcode, at, answer);
+                    EXPECT_EQ(cut.playing, whole.playing);
+                    EXPECT_EQ(cut.chunk, whole.chunk);
+                    EXPECT_EQ(cut.told, whole.told);
+                    // What the host saved restores to what plays.
+                    Glowmere2 other(RecordingHost::callback, Glowmere2Parts{BarEditor::make});
+                    Bytes chunk = cut.chunk;
+                    dispatch(other, effSetChunk, 0, static_cast<VstIntPtr>(chunk.size()), chunk.data());
+                    for (VstInt32 i = 0; i < parameters; ++i)
+                        EXPECT_EQ(other.getParameter(i), cut.playing[static_cast<size_t>(i)]) << i;
+                }
+            }
+        }
     }
 }
 
