@@ -955,6 +955,54 @@ protected:
         EXPECT_EQ(State(), stateAtAnswer);
     }
 
+    bool IsPresetAction() const
+    {
+        const Gesture g = GetParam().gesture;
+        return g == Gesture::kKickRecall || g == Gesture::kRockerStep || g == Gesture::kMenuChoice;
+    }
+
+    static std::vector<std::pair<VstInt32, float>> Automations(const std::vector<VstHost::Call>& calls)
+    {
+        std::vector<std::pair<VstInt32, float>> told;
+        for (const VstHost::Call& call : calls)
+            if (call.opcode == audioMasterAutomate)
+                told.emplace_back(call.index, call.opt);
+        return told;
+    }
+
+    // A preset action is one change of the effect: whole before the host
+    // hears of it, and told whole whatever the host answers. It plays what
+    // it plays when nobody closes anything, the chunk the host saves
+    // restores that, and the host has heard each parameter it changed once.
+    void ExpectThePresetActionWhole()
+    {
+        EXPECT_EQ(stateAtAnswer, recordedState) << "the effect was not whole at " << Describe(closingCall);
+        EXPECT_EQ(State(), recordedState);
+        const auto told = Automations(host.calls());
+        EXPECT_EQ(told, Automations(recorded));
+        std::vector<VstInt32> indices;
+        for (const auto& t : told)
+            indices.push_back(t.first);
+        std::sort(indices.begin(), indices.end());
+        EXPECT_EQ(std::adjacent_find(indices.begin(), indices.end()), indices.end()) << "a parameter told twice";
+        void* data = nullptr;
+        const VstIntPtr size = host.getChunk(&data);
+        ASSERT_GT(size, 0);
+        std::vector<char> saved(static_cast<const char*>(data), static_cast<const char*>(data) + size);
+        host.setChunk(saved.data(), static_cast<VstIntPtr>(saved.size()));
+        EXPECT_EQ(State(), recordedState) << "the saved chunk restores something else than what played";
+    }
+
+    // Where the gesture stops once the host has answered: a preset action
+    // goes on to its end, any other gesture ends at the answer.
+    void ExpectTheGestureToEndAsItShould()
+    {
+        if (IsPresetAction())
+            ExpectThePresetActionWhole();
+        else
+            ExpectNothingHeardAfterTheAnswer();
+    }
+
     // The editor shown now works: a click on "low on" switches it, heard as
     // one edit of parameter 6.
     void ExpectTheEditorToWork()
@@ -984,7 +1032,8 @@ protected:
     {
         ASSERT_TRUE(Pointer(window->connection(), window->window()).Available())
             << "the X server has no XTest extension";
-        const std::vector<VstHost::Call> recorded = Record();
+        recorded = Record();
+        recordedState = State();
         for (size_t at = 1; at <= recorded.size(); ++at) {
             SCOPED_TRACE(testing::Message() << (answer == Answer::kClose ? "closed" : "closed and opened again")
                                             << " at call " << at << " of " << recorded.size());
@@ -998,25 +1047,28 @@ protected:
     static inline xcb_connection_t* keeper = nullptr;
     std::vector<char> start;
     EffectState startState;
+    // The gesture's calls when nobody closes anything, and the effect after them.
+    std::vector<VstHost::Call> recorded;
+    EffectState recordedState;
     VstHost::Call closingCall {};
     size_t heardBeforeAnswer = 0;
     EffectState stateAtAnswer;
     std::vector<xcb_window_t> childrenAtAnswer;
 };
 
-TEST_P(HostClosesEditorX11Test, AtEachCallTheWindowGoesAtOnceAndTheGestureEndsThere)
+TEST_P(HostClosesEditorX11Test, AtEachCallTheWindowGoesAtOnceAndTheGestureEndsAsItShould)
 {
     SHOW_OR_SKIP();
     AtEachCall(Answer::kClose, [&] {
         EXPECT_TRUE(childrenAtAnswer.empty()) << "the editor's window outlived the close";
-        ExpectNothingHeardAfterTheAnswer();
+        ExpectTheGestureToEndAsItShould();
         // A host may go on idling a closed editor.
         for (int turn = 0; turn < 3; ++turn)
             host.editorIdle();
         window->sync();
         EXPECT_TRUE(Children(window->connection(), window->window()).empty());
         EXPECT_EQ(window->xErrors(), 0);
-        ExpectNothingHeardAfterTheAnswer();
+        ExpectTheGestureToEndAsItShould();
 
         // Opened again, it works.
         window.reset();
@@ -1026,7 +1078,7 @@ TEST_P(HostClosesEditorX11Test, AtEachCallTheWindowGoesAtOnceAndTheGestureEndsTh
     });
 }
 
-TEST_P(HostClosesEditorX11Test, AtEachCallAnEditorOpenedAgainInsideItHearsNothingOfTheGestureAndWorks)
+TEST_P(HostClosesEditorX11Test, AtEachCallAnEditorOpenedAgainInsideItWorks)
 {
     SHOW_OR_SKIP();
     AtEachCall(Answer::kCloseAndOpen, [&] {
@@ -1037,7 +1089,7 @@ TEST_P(HostClosesEditorX11Test, AtEachCallAnEditorOpenedAgainInsideItHearsNothin
         const RgbImage shown = Settle();
         EXPECT_EQ(Children(window->connection(), window->window()), childrenAtAnswer);
         EXPECT_EQ(window->xErrors(), 0);
-        ExpectNothingHeardAfterTheAnswer();
+        ExpectTheGestureToEndAsItShould();
 
         // It draws the effect's state as another opening does, and works.
         window.reset();
