@@ -81,29 +81,78 @@ std::optional<bool> mayFollowLink(const std::string& path, const struct stat& li
     return !shared || link.st_uid == info.st_uid;
 }
 
+// Puts the parts of `path` (its names between slashes) in front of `pending`,
+// which holds the next part last. A path that ends in '/' (or is no more than
+// one) ends in the folder it names: a "." stands for that, so that the name
+// before it has to be a folder, as it has to for the system.
+void queueParts(const std::string& path, std::vector<std::string>& pending)
+{
+    if (path.empty() || path.back() == '/')
+        pending.emplace_back(".");
+    size_t end = path.size();
+    while (end > 0) {
+        const auto slash = path.rfind('/', end - 1);
+        const size_t begin = slash == std::string::npos ? 0 : slash + 1;
+        if (begin < end)
+            pending.push_back(path.substr(begin, end - begin));
+        end = slash == std::string::npos ? 0 : slash;
+    }
+}
+
 // Where a save onto `path` has to write so that a symbolic link there stays
 // a link to the saved file: the end of its chain of links (a relative target
 // counts from its link's folder), or path itself when it is no link. A
-// dangling link gives the name it points at, to be created there. Nothing,
-// with the reason in `why`, for a link that cannot be read, one the system
-// would not follow (above), or a chain that does not end (a loop).
-std::optional<SaveTarget> resolveSaveTarget(std::string path, const char*& why)
+// dangling link gives the name it points at, to be created there. The path
+// is walked one name at a time, so that every link on the way is looked at
+// before it is followed, those that lead to its folders as well as the
+// file's own: the answer goes through no link at all. Nothing, with the
+// reason in `why`, for a link that cannot be read, one the system would not
+// follow (above), a chain that does not end (a loop), or folders that are
+// not there.
+std::optional<SaveTarget> resolveSaveTarget(const std::string& path, const char*& why)
 {
-    for (int followed = 0; followed <= kMaxLinksFollowed; ++followed) {
+    std::vector<std::string> pending;
+    queueParts(path, pending);
+    // The folders walked so far, each a real folder (no link) and each with
+    // its '/'; ".." and "." stay as they are, for the system to take from the
+    // real folder they follow, as it does after a link. Empty: the current
+    // folder.
+    std::string walked = !path.empty() && path.front() == '/' ? "/" : "";
+    int followed = 0;
+    for (;;) {
+        const std::string next = walked + pending.back();
+        pending.pop_back();
+        const bool last = pending.empty();
         struct stat info {};
-        // Missing: saved under this name (an error of its own shows when
-        // the file is made).
-        if (lstat(path.c_str(), &info) != 0)
-            return SaveTarget{path, std::nullopt};
-        if (!S_ISLNK(info.st_mode))
-            return SaveTarget{path, info};
-        const std::optional<bool> mayFollow = mayFollowLink(path, info);
+        if (lstat(next.c_str(), &info) != 0) {
+            // A missing file is saved under this name (an error of its own
+            // shows when the file is made); a missing folder is the end.
+            if (last)
+                return SaveTarget{next, std::nullopt};
+            why = std::strerror(errno);
+            return std::nullopt;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            if (last)
+                return SaveTarget{next, info};
+            if (!S_ISDIR(info.st_mode)) {
+                why = std::strerror(ENOTDIR);
+                return std::nullopt;
+            }
+            walked = next + "/";
+            continue;
+        }
+        if (++followed > kMaxLinksFollowed) {
+            why = std::strerror(ELOOP);
+            return std::nullopt;
+        }
+        const std::optional<bool> mayFollow = mayFollowLink(next, info);
         if (!mayFollow || !*mayFollow) {
             why = mayFollow ? kPlantedLink : std::strerror(errno);
             return std::nullopt;
         }
         std::vector<char> target(kXPlatPathBufferSize);
-        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+        const ssize_t length = readlink(next.c_str(), target.data(), target.size());
         if (length < 0) {
             why = std::strerror(errno);
             return std::nullopt;
@@ -112,11 +161,13 @@ std::optional<SaveTarget> resolveSaveTarget(std::string path, const char*& why)
             why = std::strerror(ENAMETOOLONG);
             return std::nullopt;
         }
-        std::string next(target.data(), static_cast<size_t>(length));
-        path = next.front() == '/' ? next : folderOf(path) + next;
+        const std::string linked(target.data(), static_cast<size_t>(length));
+        // An absolute target starts again at the root (assigned by count: GCC
+        // 12 wrongly warns that copying "/" in may overlap).
+        if (linked.front() == '/')
+            walked.assign(1, '/');
+        queueParts(linked, pending);
     }
-    why = std::strerror(ELOOP);
-    return std::nullopt;
 }
 
 // Only a regular file may be replaced: a pipe, a device or a socket there

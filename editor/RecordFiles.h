@@ -22,5 +22,6 @@ std::optional<std::vector<unsigned char>> readRecordFile(const char* dir, const 
 // link at dir + name (also a chain of them) stays: the file it ends on is the
 // one replaced, or made when the link dangles. A link that another user made in
 // a sticky folder anyone may write to (as /tmp) is not followed, unless the
-// folder is his: the save is refused.
+// folder is his, wherever on the path it is (one that stands for a folder
+// too, also when another link leads to it): the save is refused.
 bool saveRecordFile(const char* dir, const char* name, const void* bytes, size_t size);

@@ -585,20 +585,26 @@ TEST_F(RecordFilesTest, AFileSystemWithoutModesOrOwnersStillTakesTheBytes)
 
 // In a folder that anyone may write to but where each user's entries are his
 // own (sticky, as /tmp), another user can plant a link that points at a file
-// of the saver's: a save that followed it would replace that file. Such a link
-// is followed only when the saver or the folder's owner made it, as the system
-// itself decides for an open (wherever it is told to), and the rest is left as
-// it was. The saver is the user that file access runs as, which a process
-// may set apart from its effective user.
+// of the saver's, or at a folder of his: a save that followed it would replace
+// that file. Such a link is followed only when the saver or the folder's owner
+// made it, as the system itself decides for an open (wherever it is told to),
+// wherever on the path it is, and the rest is left as it was. The saver is the
+// user that file access runs as, which a process may set apart from its
+// effective user.
 TEST_F(RecordFilesTest, SaveFollowsNoLinkAnotherUserPlantedInASharedFolder)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "only root may make a link that belongs to another user";
     constexpr uid_t kRoot = 0;
     constexpr uid_t kOther = 65534;
-    using Names = std::vector<std::string>;
     const std::string old = pattern(20, 'A');
     const std::string bytes = pattern(141);
+    struct Folder
+    {
+        std::string path;
+        mode_t mode;
+        uid_t owner;
+    };
     struct Link
     {
         std::string path;
@@ -608,64 +614,105 @@ TEST_F(RecordFilesTest, SaveFollowsNoLinkAnotherUserPlantedInASharedFolder)
     const struct
     {
         const char* what;
-        mode_t folderMode; // of links/, where the save goes
-        uid_t folderOwner;
-        std::vector<Link> links; // made in this order; the save goes onto links/warm.qeb
+        std::vector<Folder> folders; // made beside real/, the saver's folder
+        std::vector<Link> links;     // made in this order
+        std::string save;            // where the save goes
         // Whom file access runs as during the save (the effective user stays
         // root); real/warm.qeb, where the links end, is his.
         uid_t saver;
         bool followed;
     } cases[] = {
-        {"another user's link in a shared folder", 01777, kRoot, {{"links/warm.qeb", "../real/warm.qeb", kOther}},
+        {"another user's link in a shared folder", {{"links", 01777, kRoot}},
+         {{"links/warm.qeb", "../real/warm.qeb", kOther}}, "links/warm.qeb", kRoot, false},
+        {"the saver's own link there", {{"links", 01777, kRoot}}, {{"links/warm.qeb", "../real/warm.qeb", kRoot}},
+         "links/warm.qeb", kRoot, true},
+        {"the folder owner's link there", {{"links", 01777, kOther}}, {{"links/warm.qeb", "../real/warm.qeb", kOther}},
+         "links/warm.qeb", kRoot, true},
+        {"another user's link in a folder that is not sticky", {{"links", 0777, kRoot}},
+         {{"links/warm.qeb", "../real/warm.qeb", kOther}}, "links/warm.qeb", kRoot, true},
+        {"another user's link in a sticky folder others may not write", {{"links", 01775, kRoot}},
+         {{"links/warm.qeb", "../real/warm.qeb", kOther}}, "links/warm.qeb", kRoot, true},
+        {"a chain whose second link another user planted", {{"links", 01777, kRoot}},
+         {{"links/mid.qeb", "../real/warm.qeb", kOther}, {"links/warm.qeb", "mid.qeb", kRoot}}, "links/warm.qeb",
          kRoot, false},
-        {"the saver's own link there", 01777, kRoot, {{"links/warm.qeb", "../real/warm.qeb", kRoot}}, kRoot, true},
-        {"the folder owner's link there", 01777, kOther, {{"links/warm.qeb", "../real/warm.qeb", kOther}}, kRoot,
-         true},
-        {"another user's link in a folder that is not sticky", 0777, kRoot,
-         {{"links/warm.qeb", "../real/warm.qeb", kOther}}, kRoot, true},
-        {"another user's link in a sticky folder others may not write", 01775, kRoot,
-         {{"links/warm.qeb", "../real/warm.qeb", kOther}}, kRoot, true},
-        {"a chain whose second link another user planted", 01777, kRoot,
-         {{"links/mid.qeb", "../real/warm.qeb", kOther}, {"links/warm.qeb", "mid.qeb", kRoot}}, kRoot, false},
-        {"a link of the user file access runs as", 01777, kRoot, {{"links/warm.qeb", "../real/warm.qeb", kOther}},
-         kOther, true},
-        {"a link of the effective user alone", 01777, kOther, {{"links/warm.qeb", "../real/warm.qeb", kRoot}},
-         kOther, false},
+        {"a link of the user file access runs as", {{"links", 01777, kRoot}},
+         {{"links/warm.qeb", "../real/warm.qeb", kOther}}, "links/warm.qeb", kOther, true},
+        {"a link of the effective user alone", {{"links", 01777, kOther}},
+         {{"links/warm.qeb", "../real/warm.qeb", kRoot}}, "links/warm.qeb", kOther, false},
+        // A link that stands for a folder of the path is looked at as the
+        // file's own is.
+        {"another user's link to a folder of the saver's, in a shared folder", {{"shared", 01777, kRoot}},
+         {{"shared/presets", dir + "real", kOther}}, "shared/presets/warm.qeb", kRoot, false},
+        {"the same, with a relative link", {{"shared", 01777, kRoot}}, {{"shared/presets", "../real", kOther}},
+         "shared/presets/warm.qeb", kRoot, false},
+        {"the saver's own folder link there", {{"shared", 01777, kRoot}}, {{"shared/presets", "../real", kRoot}},
+         "shared/presets/warm.qeb", kRoot, true},
+        {"the shared folder owner's folder link there", {{"shared", 01777, kOther}},
+         {{"shared/presets", "../real", kOther}}, "shared/presets/warm.qeb", kRoot, true},
+        {"another user's folder link further up the path", {{"shared", 01777, kRoot}},
+         {{"shared/planted", "..", kOther}}, "shared/planted/real/warm.qeb", kRoot, false},
+        {"a folder link of the saver's that leads through another user's", {{"shared", 01777, kRoot}},
+         {{"shared/planted", "../real", kOther}, {"mine", "shared/planted", kRoot}}, "mine/warm.qeb", kRoot,
+         false},
+        {"a link of the saver's whose target passes another user's folder link",
+         {{"shared", 01777, kRoot}, {"links", 0755, kRoot}},
+         {{"shared/planted", "../real", kOther}, {"links/warm.qeb", "../shared/planted/warm.qeb", kRoot}},
+         "links/warm.qeb", kRoot, false},
+        // ".." after a link leaves the folder the link leads to, not the link's.
+        {"'..' after another user's folder link", {{"shared", 01777, kRoot}, {"real/sub", 0755, kRoot}},
+         {{"shared/planted", "../real/sub", kOther}}, "shared/planted/../warm.qeb", kRoot, false},
+        {"'..' after the saver's own folder link", {{"shared", 01777, kRoot}, {"real/sub", 0755, kRoot}},
+         {{"shared/mine", "../real/sub", kRoot}}, "shared/mine/../warm.qeb", kRoot, true},
     };
     const auto giveAway = [](const std::string& path, uid_t owner) {
         return owner == kRoot || lchown(path.c_str(), owner, owner) == 0;
+    };
+    // Every name in the test's folder, with the target of each link: what a
+    // save, done or refused, leaves as it was.
+    const auto tree = [&] {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const auto& entry : fs::recursive_directory_iterator(dir))
+            out.emplace_back(entry.path(), entry.is_symlink() ? fs::read_symlink(entry.path()).string() : "");
+        std::sort(out.begin(), out.end());
+        return out;
     };
     // Root's folder of this test must let the other user reach what is his.
     ASSERT_EQ(chmod(dir.c_str(), 0711), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(dir + "links");
-        fs::remove_all(dir + "real");
-        fs::create_directory(dir + "links");
+        for (const auto& entry : fs::directory_iterator(dir))
+            fs::remove_all(entry.path());
         fs::create_directory(dir + "real");
         write("real/warm.qeb", old);
         ASSERT_EQ(chmod((dir + "real/warm.qeb").c_str(), 0600), 0);
-        bool given = giveAway(dir + "real", c.saver) && giveAway(dir + "real/warm.qeb", c.saver) &&
-                     giveAway(dir + "links", c.folderOwner);
+        bool given = giveAway(dir + "real", c.saver) && giveAway(dir + "real/warm.qeb", c.saver);
+        for (const Folder& folder : c.folders) {
+            fs::create_directory(dir + folder.path);
+            given = given && giveAway(dir + folder.path, folder.owner);
+        }
         for (const Link& link : c.links) {
             fs::create_symlink(link.target, dir + link.path);
             given = given && giveAway(dir + link.path, link.owner);
         }
         if (!given)
             GTEST_SKIP() << "root may not give files to user 65534 here: " << std::strerror(errno);
-        ASSERT_EQ(chmod((dir + "links").c_str(), c.folderMode), 0);
+        for (const Folder& folder : c.folders)
+            ASSERT_EQ(chmod((dir + folder.path).c_str(), folder.mode), 0) << folder.path;
+        const auto before = tree();
 
         bool saved = false;
         std::string message;
         {
             qeb::os::StandardErrorCapture capture;
-            const std::string links = dir + "links/";
+            const auto slash = c.save.rfind('/');
+            const std::string folder = dir + c.save.substr(0, slash + 1);
+            const std::string name = c.save.substr(slash + 1);
             // Asking to become an invalid user changes nothing and tells who
             // file access runs as.
             setfsuid(c.saver);
             const bool becameSaver = static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))) == c.saver;
             if (becameSaver)
-                saved = saveRecordFile(links.c_str(), "warm.qeb", bytes.data(), bytes.size());
+                saved = saveRecordFile(folder.c_str(), name.c_str(), bytes.data(), bytes.size());
             setfsuid(kRoot);
             message = capture.Text();
             if (!becameSaver)
@@ -675,17 +722,10 @@ TEST_F(RecordFilesTest, SaveFollowsNoLinkAnotherUserPlantedInASharedFolder)
         EXPECT_EQ(saved, c.followed);
         EXPECT_EQ(read("real/warm.qeb"), c.followed ? bytes : old);
         EXPECT_EQ(message, c.followed ? std::string()
-                                      : "Qeb Glowmere2: could not save \"" + dir +
-                                            "links/warm.qeb\": a link another user made in a shared folder\n");
-        // Every link is the same link, and no temporary file stays anywhere.
-        Names inLinks;
-        for (const Link& link : c.links) {
-            EXPECT_TRUE(fs::is_symlink(dir + link.path)) << link.path;
-            EXPECT_EQ(fs::read_symlink(dir + link.path), link.target) << link.path;
-            inLinks.push_back(fs::path(link.path).filename());
-        }
-        std::sort(inLinks.begin(), inLinks.end());
-        EXPECT_EQ(names("links"), inLinks);
-        EXPECT_EQ(names("real"), Names{"warm.qeb"});
+                                      : "Qeb Glowmere2: could not save \"" + dir + c.save +
+                                            "\": a link another user made in a shared folder\n");
+        // Every link is the same link, nothing new was made (no temporary
+        // file either) and nothing went.
+        EXPECT_EQ(tree(), before);
     }
 }
