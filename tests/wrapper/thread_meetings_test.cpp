@@ -134,6 +134,29 @@ struct MeetingInsideARead
     }
 };
 
+// A stereo instance for meetings with a host's thread: the mock logs no calls
+// (they come from two threads), the host hands writes back at once or later,
+// and its automation log starts empty.
+dpl::Instance* MakeForAHostsThread(HostedMock& hosted, bool deferred)
+{
+    hosted.mock->quiet = true;
+    dpl::Instance* instance = hosted.Make(kStereoType, dpl::Connections::Stereo);
+    if (instance) {
+        hosted.host.SetDeferredHandBack(deferred);
+        hosted.host.ClearAutomationLog();
+    }
+    return instance;
+}
+
+void AskForADisplayUpdate(const HostedMock& hosted)
+{
+    MockHostQuery update {audioMasterUpdateDisplay};
+    hosted.mock.AskHost(0, update);
+}
+
+// The control the host's thread meets the plug-in on: parameter 1's.
+constexpr long kMeetingControl = 3;
+
 enum class HostMeets
 {
     // The host's thread stores the control and, before it sets the
@@ -167,24 +190,18 @@ TEST(ThreadMeetings, AHostsThreadMeetsTheDisplayUpdate)
          HostMeets::HostsWriteInsideTheDisplayUpdate, true},
         {"the hand-back inside the display update", HostMeets::HandBackInsideTheDisplayUpdate, true},
     };
-    constexpr long kControl = 3;
-    constexpr int32_t kParameter = 1;
+    constexpr long kControl = kMeetingControl;
+    constexpr int32_t kParameter = kMeetingControl - 2;
     // No float maps to it: written back, it would come back rounded.
     constexpr int32_t kHostValue = 123456789;
     constexpr float kPluginValue = 0.5f;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         HostedMock hosted;
-        hosted.mock->quiet = true;
-        dpl::Instance* instance = hosted.Make(kStereoType, dpl::Connections::Stereo);
+        dpl::Instance* instance = MakeForAHostsThread(hosted, row.deferred);
         ASSERT_NE(instance, nullptr);
-        hosted.host.SetDeferredHandBack(row.deferred);
-        hosted.host.ClearAutomationLog();
         std::vector<float>& params = hosted.mock->effects[0]->params;
-        const auto displayUpdate = [&] {
-            MockHostQuery update {audioMasterUpdateDisplay};
-            hosted.mock.AskHost(0, update);
-        };
+        const auto displayUpdate = [&] { AskForADisplayUpdate(hosted); };
         std::vector<std::pair<long, int32_t>> wanted;
         if (row.meets == HostMeets::HandBackInsideTheDisplayUpdate) {
             // The plug-in moved the parameter itself; the update's write waits.
@@ -238,7 +255,7 @@ TEST(ThreadMeetings, AHostsThreadMeetsTheDisplayUpdate)
 // update finds anything to write, and the host's last write stands.
 TEST(ThreadMeetings, AHostsThreadWritingAControlLeavesTheDisplayUpdatesNothingToWrite)
 {
-    constexpr long kControl = 3;
+    constexpr long kControl = kMeetingControl;
     constexpr int kWrites = 2000;
     // Most have no float that maps to them: written back, they come back
     // rounded.
@@ -246,21 +263,16 @@ TEST(ThreadMeetings, AHostsThreadWritingAControlLeavesTheDisplayUpdatesNothingTo
     for (const bool deferred : {false, true}) {
         SCOPED_TRACE(deferred ? "handed back later" : "handed back at once");
         HostedMock hosted;
-        hosted.mock->quiet = true;
-        dpl::Instance* instance = hosted.Make(kStereoType, dpl::Connections::Stereo);
+        dpl::Instance* instance = MakeForAHostsThread(hosted, deferred);
         ASSERT_NE(instance, nullptr);
-        hosted.host.SetDeferredHandBack(deferred);
-        hosted.host.ClearAutomationLog();
         std::atomic<bool> over {false};
         std::thread host([&] {
             for (int k = 0; k < kWrites; ++k)
                 instance->SetControl(kControl, hostValue(k));
             over.store(true);
         });
-        while (!over.load()) {
-            MockHostQuery update {audioMasterUpdateDisplay};
-            hosted.mock.AskHost(0, update);
-        }
+        while (!over.load())
+            AskForADisplayUpdate(hosted);
         host.join();
         hosted.host.HandBackDeferred();
         EXPECT_EQ(hosted.host.AutomationLog().size(), 0u);
@@ -275,14 +287,11 @@ TEST(ThreadMeetings, AHostsThreadWritingAControlLeavesTheDisplayUpdatesNothingTo
 // written twice with the same value.
 TEST(ThreadMeetings, WritesHandedBackOnTheHostsThreadAreNotMadeAgain)
 {
-    constexpr long kControl = 3;
+    constexpr long kControl = kMeetingControl;
     constexpr int kChanges = 1000;
     HostedMock hosted;
-    hosted.mock->quiet = true;
-    dpl::Instance* instance = hosted.Make(kStereoType, dpl::Connections::Stereo);
+    dpl::Instance* instance = MakeForAHostsThread(hosted, true);
     ASSERT_NE(instance, nullptr);
-    hosted.host.SetDeferredHandBack(true);
-    hosted.host.ClearAutomationLog();
     std::atomic<bool> over {false};
     std::thread host([&] {
         while (!over.load())
@@ -291,10 +300,8 @@ TEST(ThreadMeetings, WritesHandedBackOnTheHostsThreadAreNotMadeAgain)
     float& param = hosted.mock->effects[0]->params[kControl - 2];
     for (int k = 0; k < kChanges; ++k) {
         std::atomic_ref<float>(param).store(0.1f + 0.0005f * static_cast<float>(k));
-        for (int update = 0; update < 2; ++update) {
-            MockHostQuery query {audioMasterUpdateDisplay};
-            hosted.mock.AskHost(0, query);
-        }
+        AskForADisplayUpdate(hosted);
+        AskForADisplayUpdate(hosted);
     }
     over.store(true);
     host.join();
