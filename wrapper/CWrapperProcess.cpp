@@ -256,8 +256,8 @@ void CWrapperProcess::ShowParameterValue(long index, std::optional<float> told)
         if (control->GetStoreCount() != stores)
             return;
         const int32_t controlValue = ParameterToControlValue(control, value);
-        // Before the write: a host that hands it back at once clears it again.
-        // Another thread noted a write meanwhile: look again.
+        // Noted before the write: a host that hands it back at once clears it
+        // again. Where another thread noted one meanwhile, look again.
         if (!waiting.compare_exchange_strong(written, controlValue))
             continue;
         SetControlValue(controlIndex, controlValue);
