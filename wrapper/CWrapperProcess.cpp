@@ -182,7 +182,7 @@ void CWrapperProcess::ApplyControlValue(long index)
     // The control holds what the host handed it now, whether its own value
     // or a write of ours coming back.
     if (parameter < writeWaitingCount_)
-        writeWaiting_[static_cast<size_t>(parameter)].store(kNoWriteWaiting, std::memory_order_relaxed);
+        writeWaiting_[static_cast<size_t>(parameter)].store(kNoWriteWaiting);
     const CPluginControl* control = GetControl(index);
     const int32_t controlValue = GetControlValue(index);
     // A value that shows what the parameter holds leaves it as it is: the
@@ -218,30 +218,51 @@ void CWrapperProcess::UpdateDisplay()
         return;
     const long count = pluginWrapper->GetNumParams();
     for (long i = 0; i < count; ++i)
-        ShowParameterValue(i, pluginWrapper->GetParameter(i));
+        ShowParameterValue(i, std::nullopt);
 }
 
 // Each write of a control is a change the host records: a control is written
 // only where it shows another value than the parameter holds. A value the
 // host chose is never written back rounded, and a write the host has not
 // handed back yet is not made again.
-void CWrapperProcess::ShowParameterValue(long index, float value)
+//
+// The host may store the control on its own thread at any moment, and hands
+// a value to it in two steps: the control first, then the parameter
+// (ApplyControlValue). So the control's store count is read first, then the
+// control, then the parameter, then the write waiting; where a store is
+// being followed, or one began before the write was decided, the host's
+// value stands and nothing is written. The write waiting is taken with a
+// compare-and-exchange, so a second thread showing the same value finds it.
+// Atomics alone: the render thread comes here with the plug-in's automation.
+void CWrapperProcess::ShowParameterValue(long index, std::optional<float> told)
 {
     // Only the parameters the process made controls for have one.
     if (index >= writeWaitingCount_)
         return;
-    const long control = index + kFirstParameterControl;
-    const CPluginControl* shown = GetControl(control);
-    if (ControlShowsParameter(shown, GetControlValue(control), value))
-        return;
+    const long controlIndex = index + kFirstParameterControl;
+    CPluginControl* control = GetControl(controlIndex);
     std::atomic<int64_t>& waiting = writeWaiting_[static_cast<size_t>(index)];
-    const int64_t written = waiting.load(std::memory_order_relaxed);
-    if (written != kNoWriteWaiting && ControlShowsParameter(shown, static_cast<int32_t>(written), value))
+    for (;;) {
+        const CPluginControl::StoreCount stores = control->GetStoreCount();
+        if (stores.following != 0)
+            return;
+        const int32_t shown = control->GetValue();
+        const float value = told ? *told : pluginWrapper->GetParameter(index);
+        if (ControlShowsParameter(control, shown, value))
+            return;
+        int64_t written = waiting.load();
+        if (written != kNoWriteWaiting && ControlShowsParameter(control, static_cast<int32_t>(written), value))
+            return;
+        if (control->GetStoreCount() != stores)
+            return;
+        const int32_t controlValue = ParameterToControlValue(control, value);
+        // Noted before the write: a host that hands it back at once clears it
+        // again. Where another thread noted one meanwhile, look again.
+        if (!waiting.compare_exchange_strong(written, controlValue))
+            continue;
+        SetControlValue(controlIndex, controlValue);
         return;
-    const int32_t controlValue = ParameterToControlValue(shown, value);
-    // Before the write: a host that hands it back at once clears it again.
-    waiting.store(controlValue, std::memory_order_relaxed);
-    SetControlValue(control, controlValue);
+    }
 }
 
 // ---- state chunk --------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class CWrapperProcess : public CEffectProcessAS, public CPluginWrapperCallback
 {
@@ -122,8 +123,10 @@ protected:
 private:
     void AddParameterControls();
     // Writes parameter index's control where neither the value it holds nor
-    // one written to it and not yet handed back shows value.
-    void ShowParameterValue(long index, float value);
+    // one written to it and not yet handed back shows the parameter: told,
+    // the value the plug-in announced; without it, the parameter as the
+    // plug-in holds it once the control was read.
+    void ShowParameterValue(long index, std::optional<float> told);
     // The plug-in's latency as the delay lines can hold it.
     long ReportedLatency() const;
 
@@ -135,9 +138,10 @@ private:
     // Per parameter, the control value last written to its control that the
     // host has not handed back yet: a host may take a write and hand it back
     // only after the plug-in's call returns, while the control still holds
-    // the value from before. kNoWriteWaiting when none waits. Set on the
-    // thread the plug-in tells a change on, cleared where the host hands a
-    // value to the control.
+    // the value from before. kNoWriteWaiting when none waits. Taken with a
+    // compare-and-exchange on the thread the plug-in tells a change on, so
+    // that of two threads showing the same value one writes; cleared where
+    // the host hands a value to the control. Sequentially consistent.
     static constexpr int64_t kNoWriteWaiting = INT64_MIN;
     std::unique_ptr<std::atomic<int64_t>[]> writeWaiting_;
     long writeWaitingCount_ = 0;

@@ -120,6 +120,18 @@ void CProcess::SetControlValue(long index, int32_t value)
     auto* host = GetPlugInHost();
     if (host && control->IsAutomatable() && host->AutomateControl(this, index, value))
         return;
+    StoreAndFollow(index, control, value);
+}
+
+void CProcess::StoreAndFollow(long index, CPluginControl* control, int32_t value)
+{
+    struct Following
+    {
+        CPluginControl& control;
+        ~Following() { control.EndFollowedStore(); }
+    };
+    control->BeginFollowedStore();
+    const Following following {*control};
     control->StoreValue(value);
     ApplyControlValue(index);
 }
@@ -222,8 +234,7 @@ long CProcess::SetChunk(OSType code, SFicPlugInChunk* chunk)
         return kPlugInErrBadChunk;
     for (uint32_t i = 0; i < count; ++i) {
         const long index = static_cast<long>(i) + 1;
-        GetControl(index)->StoreValue(static_cast<int32_t>(ReadBigEndian32(data + 4 + 4 * i)));
-        ApplyControlValue(index);
+        StoreAndFollow(index, GetControl(index), static_cast<int32_t>(ReadBigEndian32(data + 4 + 4 * i)));
     }
     return kPlugInNoErr;
 }
@@ -292,8 +303,7 @@ int32_t CProcess::HostSetControlValue(long index, int32_t value)
     if (!control)
         return kPlugInErrBadIndex;
     return Guarded([&] {
-        control->StoreValue(value);
-        ApplyControlValue(index);
+        StoreAndFollow(index, control, value);
         return static_cast<int32_t>(kPlugInNoErr);
     });
 }

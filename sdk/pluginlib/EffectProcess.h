@@ -111,6 +111,11 @@ private:
         long size;
         long told = -1; // data bytes last answered to the host; -1 before
     };
+    // Every store the library follows with ApplyControlValue goes here: the
+    // host's, the process's own where the host takes no automation, and the
+    // control settings chunk's. The control is marked from before the store
+    // until the following returned, also when it throws.
+    void StoreAndFollow(long index, CPluginControl* control, int32_t value);
     const ChunkInfo* FindChunk(OSType code) const;
     ChunkInfo* FindChunk(OSType code);
     long ControlSettingsSize() const;

@@ -2,6 +2,13 @@
 
 #include <cmath>
 
+namespace {
+
+constexpr uint64_t kOneBegun = uint64_t {1} << 32;
+constexpr uint64_t kOneFollowing = 1;
+
+} // namespace
+
 CPluginControl::CPluginControl(long id, const char* names, bool automatable)
     : id_(id), names_(names ? names : ""), automatable_(automatable)
 {
@@ -11,7 +18,25 @@ CPluginControl::~CPluginControl() = default;
 
 void CPluginControl::StoreValue(int32_t value)
 {
-    value_.store(value, std::memory_order_relaxed);
+    value_.store(value);
+}
+
+CPluginControl::StoreCount CPluginControl::GetStoreCount() const
+{
+    const uint64_t word = storeCount_.load();
+    return StoreCount {static_cast<uint32_t>(word >> 32), static_cast<uint32_t>(word)};
+}
+
+// The begun half wraps off the top of the word; the following half never
+// passes the stores under way, so it never carries into it.
+void CPluginControl::BeginFollowedStore()
+{
+    storeCount_.fetch_add(kOneBegun + kOneFollowing);
+}
+
+void CPluginControl::EndFollowedStore()
+{
+    storeCount_.fetch_sub(kOneFollowing);
 }
 
 CPluginControl_Continuous::CPluginControl_Continuous(long id, const char* names, double min, double max,

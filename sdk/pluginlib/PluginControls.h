@@ -19,14 +19,33 @@ public:
     const std::string& GetNames() const { return names_; }
     bool IsAutomatable() const { return automatable_; }
 
-    // The value is the one field of a control that threads share: the render
-    // thread reads the master bypass and sets controls from automation while
-    // the main thread sets them for the host. No other data travels with a
-    // value, so each access is a relaxed atomic one.
-    int32_t GetValue() const { return value_.load(std::memory_order_relaxed); }
+    // The value and its store count are the fields of a control that threads
+    // share: the render thread reads the master bypass and sets controls from
+    // automation while the main thread sets them for the host. Sequentially
+    // consistent, so that a value read tells the store count of before it.
+    int32_t GetValue() const { return value_.load(); }
     // Stores a value without telling anyone; the process's SetControlValue is
     // the road that reaches the effect.
     virtual void StoreValue(int32_t value);
+
+    // The library stores a value and then has the process follow it
+    // (ApplyControlValue): two steps, between which the control holds the
+    // new value while the effect does not yet. Code that compares a control
+    // with the effect on another thread takes the store count before the
+    // value and again before it acts: while a store is being followed the
+    // value stands as stored, and a count that changed tells of a store that
+    // came between.
+    struct StoreCount
+    {
+        uint32_t begun = 0;     // followed stores so far, wrapping
+        uint32_t following = 0; // of them, not yet followed to the end
+        bool operator==(const StoreCount&) const = default;
+    };
+    StoreCount GetStoreCount() const;
+    // Around a store the library makes and follows, from before the store
+    // until the following returned.
+    void BeginFollowedStore();
+    void EndFollowedStore();
     virtual int32_t GetDefaultValue() const = 0;
     // 0 for a continuous control.
     virtual long GetNumSteps() const = 0;
@@ -38,6 +57,9 @@ private:
     std::string names_;
     bool automatable_;
     std::atomic<int32_t> value_ {0};
+    // begun in the upper half, following in the lower: one word, so that
+    // one read gives both.
+    std::atomic<uint64_t> storeCount_ {0};
 };
 
 // A control over a range of doubles, shown with a number of digits, a unit

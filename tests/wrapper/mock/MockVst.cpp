@@ -210,9 +210,13 @@ float VSTCALLBACK GetParameter(AEffect* effect, VstInt32 index)
 {
     Log(MockCall::GetParameter, 0, index, 0, 0.0f);
     MockEffect* mock = EffectOf(effect);
-    if (index >= 0 && index < static_cast<VstInt32>(mock->params.size()))
-        return std::atomic_ref<float>(ParamAt(mock, index)).load(std::memory_order_relaxed);
-    return 0.0f;
+    if (index < 0 || index >= static_cast<VstInt32>(mock->params.size()))
+        return 0.0f;
+    const float value = std::atomic_ref<float>(ParamAt(mock, index)).load(std::memory_order_relaxed);
+    const MockVstState& state = State();
+    if (state.getParameterHook)
+        state.getParameterHook(state.getParameterHookData, index);
+    return value;
 }
 
 // A limiter's look-ahead: sized at the first block after a resume, for the

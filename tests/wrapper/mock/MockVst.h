@@ -85,6 +85,11 @@ struct MockVstState
     // Called inside every processReplacing, on the caller's thread.
     void (*processHook)(void* data) = nullptr;
     void* processHookData = nullptr;
+    // Called inside getParameter with the parameter's index, on the caller's
+    // thread, after the value was read and before it is answered: a test's
+    // reaction between what a reader read before and what it reads after.
+    void (*getParameterHook)(void* data, int32_t index) = nullptr;
+    void* getParameterHookData = nullptr;
     // Called inside effClose, on the caller's thread.
     void (*closeHook)(void* data) = nullptr;
     void* closeHookData = nullptr;
