@@ -129,25 +129,39 @@ protected:
                             static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
     }
     void moveTo(int x, int y) { fake(XCB_MOTION_NOTIFY, 0, x, y); }
+    // The key that types a keysym; 0 (and a failure) when there is none.
+    xcb_keycode_t keyCode(xcb_keysym_t keysym)
+    {
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
+        const xcb_keycode_t code = codes ? codes[0] : 0;
+        std::free(codes);
+        xcb_key_symbols_free(symbols);
+        if (code == 0)
+            ADD_FAILURE() << "no key for keysym 0x" << std::hex << keysym;
+        return code;
+    }
     // Presses the keys in turn and lets them go in the reverse order, as a
     // hand plays a modifier and a key.
     void pressKeys(std::initializer_list<xcb_keysym_t> keysyms)
     {
-        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
         std::vector<xcb_keycode_t> held;
         for (xcb_keysym_t keysym : keysyms) {
-            xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
-            if (!codes) {
-                ADD_FAILURE() << "no key for keysym 0x" << std::hex << keysym;
-                continue;
+            if (const xcb_keycode_t code = keyCode(keysym)) {
+                held.push_back(code);
+                fake(XCB_KEY_PRESS, code);
             }
-            held.push_back(codes[0]);
-            std::free(codes);
-            fake(XCB_KEY_PRESS, held.back());
         }
-        xcb_key_symbols_free(symbols);
         for (auto code = held.rbegin(); code != held.rend(); ++code)
             fake(XCB_KEY_RELEASE, *code);
+    }
+    xcb_window_t inputFocus()
+    {
+        xcb_get_input_focus_reply_t* focus =
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+        const xcb_window_t window = focus ? focus->focus : XCB_NONE;
+        std::free(focus);
+        return window;
     }
     void click(uint8_t button = 1)
     {
@@ -375,6 +389,49 @@ TEST_F(X11Test, AnotherWindowTakingTheFocusCommitsTheTextField)
     roundTrip(connection);
 }
 
+// The Return that ends an edit is the field's, press and release: the
+// window keeps the keys until Return is let go. When another window takes
+// the focus meanwhile, the release goes there, and the next edit takes the
+// keys afresh, also those typed with the pointer outside the frame.
+TEST_F(X11Test, TheNextEditTakesTheKeysAfterAnotherWindowTookTheFocusWhileReturnWasDown)
+{
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, parent, XCB_CURRENT_TIME);
+    CTextEdit* edit = clickIntoTextField("Current");
+    ASSERT_TRUE(edit->isEditing());
+    const xcb_keycode_t returnKey = keyCode(kReturn);
+    fake(XCB_KEY_PRESS, returnKey);
+    pump();
+    ASSERT_FALSE(edit->isEditing());
+    EXPECT_EQ(inputFocus(), platform->getWindow()) << "Return is still down";
+
+    const xcb_window_t other = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, other, screen->root, 250, 150, 20, 20, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_map_window(connection, other);
+    roundTrip(connection);
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, other, XCB_CURRENT_TIME);
+    pump();
+    fake(XCB_KEY_RELEASE, returnKey);
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, parent, XCB_CURRENT_TIME);
+    pump();
+
+    moveTo(20, 90);
+    click();
+    pump();
+    ASSERT_TRUE(edit->isEditing());
+    EXPECT_EQ(inputFocus(), platform->getWindow());
+    moveTo(250, 100); // in the host's window, beside the frame
+    pressKeys({'x'});
+    pressKeys({kReturn});
+    pump();
+    EXPECT_FALSE(edit->isEditing());
+    EXPECT_STREQ(edit->getText(), "Currentx");
+    EXPECT_EQ(inputFocus(), parent);
+    xcb_destroy_window(connection, other);
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+    roundTrip(connection);
+}
+
 // Holds the frame's focus from a press on, as a knob does for the arrow keys
 // a host passes on, without being edited.
 class FocusHolder : public CView
@@ -403,10 +460,7 @@ TEST_F(X11Test, AFocusedViewThatIsNotEditedLeavesTheKeysToTheHost)
     ASSERT_EQ(frame->getFocusView(), holder);
     pressKeys({'q'});
     pump();
-    xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
-    ASSERT_NE(focus, nullptr);
-    EXPECT_EQ(focus->focus, parent);
-    std::free(focus);
+    EXPECT_EQ(inputFocus(), parent);
     int hostPresses = 0;
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
         if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
