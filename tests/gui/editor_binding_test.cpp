@@ -191,6 +191,25 @@ TEST_F(EditorBindingTest, KeysWithCtrlOrAltFromTheHostAreAnsweredNotHandled)
     EXPECT_EQ(listener.reports.size(), 1u);
 }
 
+// Keys the name field has no use for stay the host's during an edit: each
+// is answered "not handled" down and up, and the edit goes on untouched.
+TEST_F(EditorBindingTest, KeysTheFieldDoesNotUseFromTheHostAreAnsweredNotHandledDownAndUp)
+{
+    dispatch(effEditOpen);
+    CTextEdit* text = editedField("Current");
+    ASSERT_TRUE(text->isEditing());
+    for (const VstIntPtr virt : {kVKeyTab, kVKeyUp, kVKeyDown}) {
+        SCOPED_TRACE(testing::Message() << "virtual key " << virt);
+        EXPECT_EQ(dispatch(effEditKeyDown, 0, virt, nullptr, 0), 0);
+        EXPECT_EQ(dispatch(effEditKeyUp, 0, virt, nullptr, 0), 0);
+        EXPECT_TRUE(text->isEditing());
+        EXPECT_EQ(text->getCaretPosition(), 7u);
+    }
+    EXPECT_EQ(dispatch(effEditKeyDown, 0, kVKeyReturn, nullptr, 0), 1);
+    EXPECT_STREQ(text->getText(), "Current");
+    EXPECT_EQ(listener.reports.size(), 1u);
+}
+
 TEST_F(EditorBindingTest, KnobModeFromTheHostIsSharedByEveryEditor)
 {
     EditorEffect* other = makeEffect();
