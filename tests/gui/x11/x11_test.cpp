@@ -155,6 +155,18 @@ protected:
         for (auto code = held.rbegin(); code != held.rend(); ++code)
             fake(XCB_KEY_RELEASE, *code);
     }
+    // A window of another program, beside the host's, takes the keyboard focus.
+    xcb_window_t focusAnotherWindow()
+    {
+        const xcb_window_t other = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, other, screen->root, 250, 150, 20, 20, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(connection, other);
+        roundTrip(connection);
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, other, XCB_CURRENT_TIME);
+        pump();
+        return other;
+    }
     xcb_window_t inputFocus()
     {
         xcb_get_input_focus_reply_t* focus =
@@ -360,13 +372,7 @@ TEST_F(X11Test, AnotherWindowTakingTheFocusCommitsTheTextField)
     pump();
     EXPECT_TRUE(edit->isEditing()) << "a grab is no loss of the focus";
 
-    const xcb_window_t other = xcb_generate_id(connection);
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, other, screen->root, 250, 150, 20, 20, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-    xcb_map_window(connection, other);
-    roundTrip(connection);
-    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, other, XCB_CURRENT_TIME);
-    pump();
+    const xcb_window_t other = focusAnotherWindow();
     EXPECT_FALSE(edit->isEditing());
     EXPECT_EQ(frame->getFocusView(), nullptr);
     EXPECT_STREQ(edit->getText(), "Cxurrent");
@@ -404,13 +410,7 @@ TEST_F(X11Test, TheNextEditTakesTheKeysAfterAnotherWindowTookTheFocusWhileReturn
     ASSERT_FALSE(edit->isEditing());
     EXPECT_EQ(inputFocus(), platform->getWindow()) << "Return is still down";
 
-    const xcb_window_t other = xcb_generate_id(connection);
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, other, screen->root, 250, 150, 20, 20, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-    xcb_map_window(connection, other);
-    roundTrip(connection);
-    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, other, XCB_CURRENT_TIME);
-    pump();
+    const xcb_window_t other = focusAnotherWindow();
     fake(XCB_KEY_RELEASE, returnKey);
     xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, parent, XCB_CURRENT_TIME);
     pump();
