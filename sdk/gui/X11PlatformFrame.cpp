@@ -398,11 +398,12 @@ void X11PlatformFrame::handleKey(xcb_key_press_event_t* event, bool down)
     // the edit is still on: a host that tracks held keys gets each key whole
     // or not at all. A press counts as held while the view handles it, so
     // that the window keeps the keys through an edit that it ends (Return)
-    // until its release has come here too.
+    // until its release has come here too. A key pressed after the edit
+    // ended, while such a key is still down, is the host's.
     const xcb_keycode_t code = event->detail;
     if (down) {
         heldKeys.set(code);
-        if (!useKey(event, true)) {
+        if (!keysWanted || !useKey(event, true)) {
             heldKeys.reset(code);
             passKeyOn(event, true);
         }
