@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace VSTGUI;
@@ -433,7 +434,7 @@ TEST_F(X11Test, TheNextEditTakesTheKeysAfterAnotherWindowTookTheFocusWhileReturn
 }
 
 // Holds the frame's focus from a press on, as a knob does for the arrow keys
-// a host passes on, without being edited.
+// a host passes on, without being edited, and would use every key.
 class FocusHolder : public CView
 {
 public:
@@ -443,17 +444,65 @@ public:
         getFrame()->setFocusView(this);
         return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     }
+    int32_t onKeyDown(VstKeyCode&) override
+    {
+        ++keys;
+        return 1;
+    }
+    int keys = 0;
+};
+
+// A key event as the host's window got it: press or release, and the key.
+using HostKey = std::pair<uint8_t, xcb_keycode_t>;
+
+class X11HostKeysTest : public X11Test
+{
+protected:
+    // The host's window listens for keys and holds the keyboard focus.
+    void SetUp() override
+    {
+        X11Test::SetUp();
+        if (!connection || IsSkipped() || HasFatalFailure())
+            return;
+        const uint32_t keys = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
+        xcb_change_window_attributes(connection, parent, XCB_CW_EVENT_MASK, &keys);
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, parent, XCB_CURRENT_TIME);
+        holder = new FocusHolder(CRect(0, 0, 100, 60));
+        frame->addView(holder);
+    }
+    void TearDown() override
+    {
+        if (connection) {
+            xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
+                                XCB_CURRENT_TIME);
+            roundTrip(connection);
+        }
+        X11Test::TearDown();
+    }
+    // The keys the host's window got so far, in order.
+    std::vector<HostKey> hostKeys()
+    {
+        roundTrip(connection);
+        std::vector<HostKey> got;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            const uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+                auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+                EXPECT_EQ(key->event, parent);
+                got.emplace_back(type, key->detail);
+            }
+            EXPECT_NE(event->response_type, 0);
+            std::free(event);
+        }
+        return got;
+    }
+    FocusHolder* holder = nullptr;
 };
 
 // Only a view being edited takes the keys from the host: a view that holds
 // the frame's focus leaves the X focus and every key to the host's window.
-TEST_F(X11Test, AFocusedViewThatIsNotEditedLeavesTheKeysToTheHost)
+TEST_F(X11HostKeysTest, AFocusedViewThatIsNotEditedLeavesTheKeysToTheHost)
 {
-    auto* holder = new FocusHolder(CRect(0, 0, 100, 60));
-    frame->addView(holder);
-    const uint32_t keys = XCB_EVENT_MASK_KEY_PRESS;
-    xcb_change_window_attributes(connection, parent, XCB_CW_EVENT_MASK, &keys);
-    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, parent, XCB_CURRENT_TIME);
     moveTo(20, 20);
     click();
     pump();
@@ -461,18 +510,32 @@ TEST_F(X11Test, AFocusedViewThatIsNotEditedLeavesTheKeysToTheHost)
     pressKeys({'q'});
     pump();
     EXPECT_EQ(inputFocus(), parent);
-    int hostPresses = 0;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
-        if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
-            EXPECT_EQ(reinterpret_cast<xcb_key_press_event_t*>(event)->event, parent);
-            ++hostPresses;
-        }
-        EXPECT_NE(event->response_type, 0);
-        std::free(event);
-    }
-    EXPECT_EQ(hostPresses, 1);
-    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
-    roundTrip(connection);
+    const xcb_keycode_t q = keyCode('q');
+    EXPECT_EQ(hostKeys(), (std::vector<HostKey> {{XCB_KEY_PRESS, q}, {XCB_KEY_RELEASE, q}}));
+    EXPECT_EQ(holder->keys, 0);
+}
+
+// Also while the Return that ended an edit is still down, and the frame's
+// window keeps the keys for its release, a view that is not edited takes no
+// key: the host gets it whole, and nothing of the Return.
+TEST_F(X11HostKeysTest, AKeyPressedWhileTheReturnThatEndedAnEditIsDownIsTheHosts)
+{
+    CTextEdit* edit = clickIntoTextField("Current");
+    ASSERT_TRUE(edit->isEditing());
+    const xcb_keycode_t returnKey = keyCode(kReturn);
+    fake(XCB_KEY_PRESS, returnKey);
+    moveTo(20, 20);
+    click();
+    pump();
+    ASSERT_FALSE(edit->isEditing());
+    ASSERT_EQ(frame->getFocusView(), holder);
+    pressKeys({'q'});
+    fake(XCB_KEY_RELEASE, returnKey);
+    pump();
+    const xcb_keycode_t q = keyCode('q');
+    EXPECT_EQ(hostKeys(), (std::vector<HostKey> {{XCB_KEY_PRESS, q}, {XCB_KEY_RELEASE, q}}));
+    EXPECT_EQ(holder->keys, 0);
+    EXPECT_EQ(inputFocus(), parent);
 }
 
 struct MenuDriver
