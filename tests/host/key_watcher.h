@@ -14,10 +14,10 @@ namespace qeb::host::testing {
 
 // A host's window as far as keys go: a connection of its own listens for
 // the keys that reach the window, as a host's toolkit does, and records each
-// press and release as the keysym's name, "C-" before a key held with
-// Control, "A-" with Alt, and the child window the key came through. Like a
-// host that tracks which keys are held, it pairs each release with the press
-// of the same key before it.
+// press as the keysym's name, "C-" before a key held with Control, "A-" with
+// Alt, and the child window each press and release came through. Like a host
+// that tracks which keys are held, it pairs each release with the press of
+// the same key before it.
 class KeyWatcher
 {
 public:
