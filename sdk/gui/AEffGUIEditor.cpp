@@ -5,6 +5,9 @@
 #include <AudioEffectX.h>
 #include <RunLoop.h>
 
+#include <algorithm>
+#include <cstddef>
+
 int32_t AEffGUIEditor::knobMode = VSTGUI::kCircularMode;
 
 namespace {
@@ -82,14 +85,47 @@ bool AEffGUIEditor::onKeyUp(VstKeyCode& keyCode) { return deliverKey(keyCode, fa
 
 bool AEffGUIEditor::deliverKey(VstKeyCode& keyCode, bool down)
 {
+    // A key is the editor's or the host's from its press on: the release of
+    // a key the editor took is "handled" also when the edit it belonged to
+    // ended in between (the Return that ends it), and the release of one it
+    // left to the host is "not handled", whatever the view makes of it or
+    // which modifier was let go first. The view still sees every release.
+    const bool held = letGo(keyCode);
     // The host may close the editor from inside a call the key leads to:
     // the frame and its views stay until the key has been handled.
     VSTGUI::CFrame* current = frame;
     if (!current)
-        return false;
+        return !down && held;
     VSTGUI::CDispatchScope dispatch;
-    const int32_t used = down ? current->onKeyDown(keyCode) : current->onKeyUp(keyCode);
-    return used == 1;
+    if (!down) {
+        current->onKeyUp(keyCode);
+        return held;
+    }
+    const bool used = current->onKeyDown(keyCode) == 1;
+    if (used)
+        hold(keyCode);
+    return used;
+}
+
+bool AEffGUIEditor::letGo(const VstKeyCode& keyCode)
+{
+    for (size_t i = 0; i < heldCount; ++i) {
+        if (heldKeys[i].character == keyCode.character && heldKeys[i].virt == keyCode.virt) {
+            std::copy(heldKeys.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                      heldKeys.begin() + static_cast<std::ptrdiff_t>(heldCount),
+                      heldKeys.begin() + static_cast<std::ptrdiff_t>(i));
+            --heldCount;
+            return true;
+        }
+    }
+    return false;
+}
+
+void AEffGUIEditor::hold(const VstKeyCode& keyCode)
+{
+    if (heldCount == kMaxHeldKeys)
+        letGo(VstKeyCode{heldKeys[0].character, heldKeys[0].virt, 0});
+    heldKeys[heldCount++] = HeldKey{keyCode.character, keyCode.virt};
 }
 
 bool AEffGUIEditor::onWheel(float) { return false; }

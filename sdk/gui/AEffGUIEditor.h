@@ -9,6 +9,7 @@
 
 #include <AEffEditor.h>
 
+#include <array>
 #include <thread>
 
 class AEffGUIEditor : public AEffEditor, public VSTGUI::VSTGUIEditorInterface
@@ -54,6 +55,22 @@ protected:
 
 private:
     bool deliverKey(VstKeyCode& keyCode, bool down);
+    // Forgets a held key, true when it was held; remembers one taken.
+    bool letGo(const VstKeyCode& keyCode);
+    void hold(const VstKeyCode& keyCode);
+
+    // The host's keys the editor took on their press and whose release has
+    // not come yet, by virtual key and character whatever the modifiers: a
+    // release is answered as its press was. A hand holds few keys at once;
+    // past that the oldest is forgotten.
+    struct HeldKey
+    {
+        VstInt32 character;
+        unsigned char virt;
+    };
+    static constexpr size_t kMaxHeldKeys = 8;
+    std::array<HeldKey, kMaxHeldKeys> heldKeys{};
+    size_t heldCount = 0;
 
     static int32_t knobMode;
     bool inIdle = false;

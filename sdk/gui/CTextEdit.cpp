@@ -16,6 +16,32 @@ namespace {
 // and the host's own shortcuts keep working while a name is being typed.
 bool isShortcut(const VstKeyCode& keyCode) { return keyCode.modifier & (kModifierControl | kModifierAlternate); }
 
+// The keys an edit uses, down and up alike: those that end it, move the
+// caret or delete at it, and every character (one the name cannot hold
+// types nothing, but is the field's all the same). Any other key (Tab, Up,
+// a function key) is the host's, its release as well as its press.
+bool isFieldKey(const VstKeyCode& keyCode)
+{
+    if (isShortcut(keyCode))
+        return false;
+    switch (keyCode.virt) {
+    case 0:
+        return keyCode.character >= 0x20 && keyCode.character != 0x7F;
+    case kVKeyReturn:
+    case kVKeyEnter:
+    case kVKeyEscape:
+    case kVKeyBack:
+    case kVKeyDelete:
+    case kVKeyLeft:
+    case kVKeyRight:
+    case kVKeyHome:
+    case kVKeyEnd:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 CTextEdit::CTextEdit(const CRect& rect, CControlListener* l, int32_t t, const char* initial,
@@ -143,7 +169,7 @@ void CTextEdit::endEditing(bool commit)
 
 int32_t CTextEdit::onKeyDown(VstKeyCode& keyCode)
 {
-    if (!editing || isShortcut(keyCode))
+    if (!editing || !isFieldKey(keyCode))
         return -1;
     switch (keyCode.virt) {
     case kVKeyReturn:
@@ -178,8 +204,6 @@ int32_t CTextEdit::onKeyDown(VstKeyCode& keyCode)
     default:
         break;
     }
-    if (keyCode.virt != 0 || keyCode.character < 0x20 || keyCode.character == 0x7F)
-        return -1;
     const int32_t byte = unicodeToMacRoman(static_cast<uint32_t>(keyCode.character));
     if (byte < 0x20) // no Mac OS Roman form, or a control character
         return 1;
@@ -200,6 +224,6 @@ void CTextEdit::moveCaret(size_t to)
     invalid();
 }
 
-int32_t CTextEdit::onKeyUp(VstKeyCode& keyCode) { return editing && !isShortcut(keyCode) ? 1 : -1; }
+int32_t CTextEdit::onKeyUp(VstKeyCode& keyCode) { return editing && isFieldKey(keyCode) ? 1 : -1; }
 
 } // namespace VSTGUI

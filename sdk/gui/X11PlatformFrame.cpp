@@ -252,6 +252,11 @@ void X11PlatformFrame::close()
 {
     if (!connection)
         return;
+    // A key the frame took may still be down; its release will find no
+    // window here, so the focus goes back now.
+    keysWanted = false;
+    heldKeys.reset();
+    updateKeyTaking();
     finishSurface(surface);
     surface = nullptr;
     if (keySymbols)
@@ -371,10 +376,14 @@ void X11PlatformFrame::handle(xcb_generic_event_t* event)
         // Not losses of the window's own focus: a keyboard grab lends the
         // keys only for a while, and a "pointer" notice says only that the
         // pointer was here while the focus was elsewhere (one comes when the
-        // window takes the focus).
+        // window takes the focus). With a loss, the releases of keys still
+        // down go to where the focus went: none is left to wait for here.
         auto* e = reinterpret_cast<xcb_focus_out_event_t*>(event);
-        if (e->mode != XCB_NOTIFY_MODE_GRAB && e->detail != XCB_NOTIFY_DETAIL_POINTER)
+        if (e->mode != XCB_NOTIFY_MODE_GRAB && e->detail != XCB_NOTIFY_DETAIL_POINTER) {
+            heldKeys.reset();
             frame->onKeyboardFocusLost();
+            updateKeyTaking();
+        }
         break;
     }
     default:
@@ -384,8 +393,33 @@ void X11PlatformFrame::handle(xcb_generic_event_t* event)
 
 void X11PlatformFrame::handleKey(xcb_key_press_event_t* event, bool down)
 {
+    // A key is the frame's or the host's from its press on, and its release
+    // goes the same way, whatever the view makes of the release or whether
+    // the edit is still on: a host that tracks held keys gets each key whole
+    // or not at all. A press counts as held while the view handles it, so
+    // that the window keeps the keys through an edit that it ends (Return)
+    // until its release has come here too. A key pressed after the edit
+    // ended, while such a key is still down, is the host's.
+    const xcb_keycode_t code = event->detail;
+    if (down) {
+        heldKeys.set(code);
+        if (!keysWanted || !useKey(event, true)) {
+            heldKeys.reset(code);
+            passKeyOn(event, true);
+        }
+    } else if (heldKeys.test(code)) {
+        heldKeys.reset(code);
+        useKey(event, false);
+    } else {
+        passKeyOn(event, false);
+    }
+    updateKeyTaking();
+}
+
+bool X11PlatformFrame::useKey(xcb_key_press_event_t* event, bool down)
+{
     if (!keySymbols)
-        return;
+        return false;
     const bool shifted = event->state & XCB_MOD_MASK_SHIFT;
     xcb_keysym_t keysym = xcb_key_symbols_get_keysym(keySymbols, event->detail, shifted ? 1 : 0);
     if (keysym == 0 && shifted)
@@ -410,13 +444,18 @@ void X11PlatformFrame::handleKey(xcb_key_press_event_t* event, bool down)
         else
             known = false;
     }
-    const bool used = known && (down ? frame->onKeyDown(code) : frame->onKeyUp(code)) == 1;
-    if (!used)
-        passKeyOn(event, down);
+    return known && (down ? frame->onKeyDown(code) : frame->onKeyUp(code)) == 1;
 }
 
 void X11PlatformFrame::setTakesKeys(bool takes)
 {
+    keysWanted = takes;
+    updateKeyTaking();
+}
+
+void X11PlatformFrame::updateKeyTaking()
+{
+    const bool takes = keysWanted || heldKeys.any();
     if (!connection || !window || takes == keysTaken)
         return;
     keysTaken = takes;

@@ -8,6 +8,7 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <bitset>
 #include <memory>
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -30,8 +31,9 @@ public:
     void processEvents() override;
     void present(const CRect& area) override;
     // While a view is being edited the window takes the input focus and the
-    // keys; then the focus goes back to the window that held it. A key the
-    // frame does not use goes on to where X would have delivered it.
+    // keys; then, once every key the frame took has been let go, the focus
+    // goes back to the window that held it. A key the frame does not use
+    // goes on to where X would have delivered it, and so does its release.
     void setTakesKeys(bool takes) override;
     // Destroys the window and hangs up; every later call does nothing.
     void close() override;
@@ -58,6 +60,8 @@ private:
     bool open(xcb_window_t parent);
     void handle(xcb_generic_event_t* event);
     void handleKey(xcb_key_press_event_t* event, bool down);
+    bool useKey(xcb_key_press_event_t* event, bool down);
+    void updateKeyTaking();
     void passKeyOn(const xcb_key_press_event_t* event, bool down);
     xcb_window_t keyDestination(uint32_t mask, xcb_window_t& child);
     void presentPending();
@@ -68,8 +72,15 @@ private:
     xcb_visualtype_t* visual = nullptr;
     xcb_window_t window = 0;
     xcb_window_t parentWindow = 0;
-    // The focus before the window took it.
+    // A view being edited wants the keys; the window has them (its key events
+    // and the input focus) while it does, and after, until the keys it took
+    // are let go.
+    bool keysWanted = false;
     bool keysTaken = false;
+    // The keys (X key codes) taken on their press whose release is still to
+    // come: that release is the frame's too.
+    std::bitset<256> heldKeys;
+    // The focus before the window took it.
     bool keyOwnerKnown = false;
     xcb_window_t keyOwner = 0;
     uint8_t keyOwnerRevert = XCB_INPUT_FOCUS_PARENT;

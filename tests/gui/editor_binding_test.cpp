@@ -191,6 +191,60 @@ TEST_F(EditorBindingTest, KeysWithCtrlOrAltFromTheHostAreAnsweredNotHandled)
     EXPECT_EQ(listener.reports.size(), 1u);
 }
 
+// Keys the name field has no use for stay the host's during an edit: each
+// is answered "not handled" down and up, and the edit goes on untouched.
+TEST_F(EditorBindingTest, KeysTheFieldDoesNotUseFromTheHostAreAnsweredNotHandledDownAndUp)
+{
+    dispatch(effEditOpen);
+    CTextEdit* text = editedField("Current");
+    ASSERT_TRUE(text->isEditing());
+    for (const VstIntPtr virt : {kVKeyTab, kVKeyUp, kVKeyDown}) {
+        SCOPED_TRACE(testing::Message() << "virtual key " << virt);
+        EXPECT_EQ(dispatch(effEditKeyDown, 0, virt, nullptr, 0), 0);
+        EXPECT_EQ(dispatch(effEditKeyUp, 0, virt, nullptr, 0), 0);
+        EXPECT_TRUE(text->isEditing());
+        EXPECT_EQ(text->getCaretPosition(), 7u);
+    }
+    EXPECT_EQ(dispatch(effEditKeyDown, 0, kVKeyReturn, nullptr, 0), 1);
+    EXPECT_STREQ(text->getText(), "Current");
+    EXPECT_EQ(listener.reports.size(), 1u);
+}
+
+// A key is the editor's or the host's from its press on: its release is
+// answered as its press was, also when the edit ended in between or a
+// modifier changed before the key was let go.
+TEST_F(EditorBindingTest, TheReleaseOfAKeyFromTheHostIsAnsweredAsItsPressWas)
+{
+    dispatch(effEditOpen);
+    CTextEdit* text = editedField("Current");
+    ASSERT_TRUE(text->isEditing());
+    struct Step
+    {
+        const char* what;
+        VstInt32 opcode;
+        VstInt32 character;
+        VstIntPtr virt;
+        float modifier;
+        VstIntPtr answer;
+    };
+    const Step steps[] = {
+        {"x down", effEditKeyDown, 'x', 0, 0, 1},
+        {"x up, Ctrl pressed meanwhile", effEditKeyUp, 'x', 0, kModifierControl, 1},
+        {"Ctrl+s down", effEditKeyDown, 's', 0, kModifierControl, 0},
+        {"s up, Ctrl let go first", effEditKeyUp, 's', 0, 0, 0},
+        {"Return down, ending the edit", effEditKeyDown, 0, kVKeyReturn, 0, 1},
+        {"Return up, after the edit", effEditKeyUp, 0, kVKeyReturn, 0, 1},
+        {"Return down, no edit", effEditKeyDown, 0, kVKeyReturn, 0, 0},
+        {"Return up, no edit", effEditKeyUp, 0, kVKeyReturn, 0, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(dispatch(step.opcode, step.character, step.virt, nullptr, step.modifier), step.answer);
+    }
+    EXPECT_STREQ(text->getText(), "Currentx");
+    EXPECT_EQ(listener.reports.size(), 1u);
+}
+
 TEST_F(EditorBindingTest, KnobModeFromTheHostIsSharedByEveryEditor)
 {
     EditorEffect* other = makeEffect();

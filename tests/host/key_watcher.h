@@ -6,14 +6,18 @@
 
 #include <xcb/xcb_keysyms.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace qeb::host::testing {
 
 // A host's window as far as keys go: a connection of its own listens for
 // the keys that reach the window, as a host's toolkit does, and records each
-// press as the keysym's name, "C-" before a key held with Control, "A-"
-// with Alt, and the child window the key came through.
+// press as the keysym's name, "C-" before a key held with Control, "A-" with
+// Alt, and the child window each press and release came through. Like a host
+// that tracks which keys are held, it pairs each release with the press of
+// the same key before it.
 class KeyWatcher
 {
 public:
@@ -38,45 +42,75 @@ public:
     KeyWatcher& operator=(const KeyWatcher&) = delete;
 
     bool Listening() const { return !xcb_connection_has_error(connection_) && !error_ && symbols_; }
-    // Everything the server sent so far, in order.
+    // The presses the server sent so far, in order.
     std::vector<std::string> Presses()
     {
-        Sync(connection_);
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-            if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
-                auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-                EXPECT_EQ(key->event, window_) << "a key reached the window as another window's";
-                children_.push_back(key->child);
-                presses_.push_back(Name(key));
-            }
-            std::free(event);
-        }
+        Read();
         return presses_;
+    }
+    // What did not pair up so far, in order: "X released unpressed" for a
+    // release whose press never came, "X pressed again" for a second press
+    // before the release, "X held" for a press still waiting for its release.
+    // Empty when every key came whole.
+    std::vector<std::string> Unpaired()
+    {
+        Read();
+        std::vector<std::string> unpaired = unpaired_;
+        for (const auto& [code, name] : held_)
+            unpaired.push_back(name + " held");
+        return unpaired;
     }
     const std::vector<xcb_window_t>& Children() const { return children_; }
 
 private:
-    std::string Name(const xcb_key_press_event_t* key) const
+    void Read()
     {
-        const xcb_keysym_t keysym = xcb_key_symbols_get_keysym(symbols_, key->detail, 0);
-        std::string name;
-        if (key->state & XCB_MOD_MASK_CONTROL)
-            name += "C-";
-        if (key->state & XCB_MOD_MASK_1)
-            name += "A-";
+        Sync(connection_);
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            const uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+                auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+                EXPECT_EQ(key->event, window_) << "a key reached the window as another window's";
+                children_.push_back(key->child);
+                const std::string bare = KeyName(key->detail);
+                if (type == XCB_KEY_PRESS) {
+                    presses_.push_back(Modifiers(key->state) + bare);
+                    if (!held_.emplace(key->detail, bare).second)
+                        unpaired_.push_back(bare + " pressed again");
+                } else if (held_.erase(key->detail) == 0) {
+                    unpaired_.push_back(bare + " released unpressed");
+                }
+            }
+            std::free(event);
+        }
+    }
+    static std::string Modifiers(uint16_t state)
+    {
+        std::string prefix;
+        if (state & XCB_MOD_MASK_CONTROL)
+            prefix += "C-";
+        if (state & XCB_MOD_MASK_1)
+            prefix += "A-";
+        return prefix;
+    }
+    std::string KeyName(xcb_keycode_t code) const
+    {
+        const xcb_keysym_t keysym = xcb_key_symbols_get_keysym(symbols_, code, 0);
         switch (keysym) {
-        case ' ': return name + "space";
-        case 0xff0d: return name + "Return";
-        case 0xff1b: return name + "Escape";
-        case 0xffe3: return name + "Control_L";
-        case 0xffe9: return name + "Alt_L";
+        case ' ': return "space";
+        case 0xff09: return "Tab";
+        case 0xff0d: return "Return";
+        case 0xff1b: return "Escape";
+        case 0xff52: return "Up";
+        case 0xffe3: return "Control_L";
+        case 0xffe9: return "Alt_L";
         default: break;
         }
         if (keysym >= 0xffbe && keysym <= 0xffc9)
-            return name + "F" + std::to_string(keysym - 0xffbe + 1);
+            return "F" + std::to_string(keysym - 0xffbe + 1);
         if (keysym > ' ' && keysym < 0x7f)
-            return name + static_cast<char>(keysym);
-        return name + "keysym" + std::to_string(keysym);
+            return std::string(1, static_cast<char>(keysym));
+        return "keysym" + std::to_string(keysym);
     }
 
     xcb_connection_t* connection_ = nullptr;
@@ -84,6 +118,8 @@ private:
     xcb_generic_error_t* error_ = nullptr;
     xcb_key_symbols_t* symbols_ = nullptr;
     std::vector<std::string> presses_;
+    std::vector<std::string> unpaired_;
+    std::map<xcb_keycode_t, std::string> held_;
     std::vector<xcb_window_t> children_;
 };
 

@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace VSTGUI;
@@ -129,25 +130,51 @@ protected:
                             static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
     }
     void moveTo(int x, int y) { fake(XCB_MOTION_NOTIFY, 0, x, y); }
+    // The key that types a keysym; 0 (and a failure) when there is none.
+    xcb_keycode_t keyCode(xcb_keysym_t keysym)
+    {
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
+        const xcb_keycode_t code = codes ? codes[0] : 0;
+        std::free(codes);
+        xcb_key_symbols_free(symbols);
+        if (code == 0)
+            ADD_FAILURE() << "no key for keysym 0x" << std::hex << keysym;
+        return code;
+    }
     // Presses the keys in turn and lets them go in the reverse order, as a
     // hand plays a modifier and a key.
     void pressKeys(std::initializer_list<xcb_keysym_t> keysyms)
     {
-        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
         std::vector<xcb_keycode_t> held;
         for (xcb_keysym_t keysym : keysyms) {
-            xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
-            if (!codes) {
-                ADD_FAILURE() << "no key for keysym 0x" << std::hex << keysym;
-                continue;
+            if (const xcb_keycode_t code = keyCode(keysym)) {
+                held.push_back(code);
+                fake(XCB_KEY_PRESS, code);
             }
-            held.push_back(codes[0]);
-            std::free(codes);
-            fake(XCB_KEY_PRESS, held.back());
         }
-        xcb_key_symbols_free(symbols);
         for (auto code = held.rbegin(); code != held.rend(); ++code)
             fake(XCB_KEY_RELEASE, *code);
+    }
+    // A window of another program, beside the host's, takes the keyboard focus.
+    xcb_window_t focusAnotherWindow()
+    {
+        const xcb_window_t other = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, other, screen->root, 250, 150, 20, 20, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(connection, other);
+        roundTrip(connection);
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, other, XCB_CURRENT_TIME);
+        pump();
+        return other;
+    }
+    xcb_window_t inputFocus()
+    {
+        xcb_get_input_focus_reply_t* focus =
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+        const xcb_window_t window = focus ? focus->focus : XCB_NONE;
+        std::free(focus);
+        return window;
     }
     void click(uint8_t button = 1)
     {
@@ -346,13 +373,7 @@ TEST_F(X11Test, AnotherWindowTakingTheFocusCommitsTheTextField)
     pump();
     EXPECT_TRUE(edit->isEditing()) << "a grab is no loss of the focus";
 
-    const xcb_window_t other = xcb_generate_id(connection);
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, other, screen->root, 250, 150, 20, 20, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-    xcb_map_window(connection, other);
-    roundTrip(connection);
-    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, other, XCB_CURRENT_TIME);
-    pump();
+    const xcb_window_t other = focusAnotherWindow();
     EXPECT_FALSE(edit->isEditing());
     EXPECT_EQ(frame->getFocusView(), nullptr);
     EXPECT_STREQ(edit->getText(), "Cxurrent");
@@ -375,8 +396,45 @@ TEST_F(X11Test, AnotherWindowTakingTheFocusCommitsTheTextField)
     roundTrip(connection);
 }
 
+// The Return that ends an edit is the field's, press and release: the
+// window keeps the keys until Return is let go. When another window takes
+// the focus meanwhile, the release goes there, and the next edit takes the
+// keys afresh, also those typed with the pointer outside the frame.
+TEST_F(X11Test, TheNextEditTakesTheKeysAfterAnotherWindowTookTheFocusWhileReturnWasDown)
+{
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, parent, XCB_CURRENT_TIME);
+    CTextEdit* edit = clickIntoTextField("Current");
+    ASSERT_TRUE(edit->isEditing());
+    const xcb_keycode_t returnKey = keyCode(kReturn);
+    fake(XCB_KEY_PRESS, returnKey);
+    pump();
+    ASSERT_FALSE(edit->isEditing());
+    EXPECT_EQ(inputFocus(), platform->getWindow()) << "Return is still down";
+
+    const xcb_window_t other = focusAnotherWindow();
+    fake(XCB_KEY_RELEASE, returnKey);
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, parent, XCB_CURRENT_TIME);
+    pump();
+
+    moveTo(20, 90);
+    click();
+    pump();
+    ASSERT_TRUE(edit->isEditing());
+    EXPECT_EQ(inputFocus(), platform->getWindow());
+    moveTo(250, 100); // in the host's window, beside the frame
+    pressKeys({'x'});
+    pressKeys({kReturn});
+    pump();
+    EXPECT_FALSE(edit->isEditing());
+    EXPECT_STREQ(edit->getText(), "Currentx");
+    EXPECT_EQ(inputFocus(), parent);
+    xcb_destroy_window(connection, other);
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+    roundTrip(connection);
+}
+
 // Holds the frame's focus from a press on, as a knob does for the arrow keys
-// a host passes on, without being edited.
+// a host passes on, without being edited, and would use every key.
 class FocusHolder : public CView
 {
 public:
@@ -386,39 +444,98 @@ public:
         getFrame()->setFocusView(this);
         return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     }
+    int32_t onKeyDown(VstKeyCode&) override
+    {
+        ++keys;
+        return 1;
+    }
+    int keys = 0;
+};
+
+// A key event as the host's window got it: press or release, and the key.
+using HostKey = std::pair<uint8_t, xcb_keycode_t>;
+
+class X11HostKeysTest : public X11Test
+{
+protected:
+    // The host's window listens for keys and holds the keyboard focus.
+    void SetUp() override
+    {
+        X11Test::SetUp();
+        if (!connection || IsSkipped() || HasFatalFailure())
+            return;
+        const uint32_t keys = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
+        xcb_change_window_attributes(connection, parent, XCB_CW_EVENT_MASK, &keys);
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, parent, XCB_CURRENT_TIME);
+        holder = new FocusHolder(CRect(0, 0, 100, 60));
+        frame->addView(holder);
+    }
+    void TearDown() override
+    {
+        if (connection) {
+            xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
+                                XCB_CURRENT_TIME);
+            roundTrip(connection);
+        }
+        X11Test::TearDown();
+    }
+    // The keys the host's window got so far, in order.
+    std::vector<HostKey> hostKeys()
+    {
+        roundTrip(connection);
+        std::vector<HostKey> got;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            const uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+                auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+                EXPECT_EQ(key->event, parent);
+                got.emplace_back(type, key->detail);
+            }
+            EXPECT_NE(event->response_type, 0);
+            std::free(event);
+        }
+        return got;
+    }
+    FocusHolder* holder = nullptr;
 };
 
 // Only a view being edited takes the keys from the host: a view that holds
 // the frame's focus leaves the X focus and every key to the host's window.
-TEST_F(X11Test, AFocusedViewThatIsNotEditedLeavesTheKeysToTheHost)
+TEST_F(X11HostKeysTest, AFocusedViewThatIsNotEditedLeavesTheKeysToTheHost)
 {
-    auto* holder = new FocusHolder(CRect(0, 0, 100, 60));
-    frame->addView(holder);
-    const uint32_t keys = XCB_EVENT_MASK_KEY_PRESS;
-    xcb_change_window_attributes(connection, parent, XCB_CW_EVENT_MASK, &keys);
-    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, parent, XCB_CURRENT_TIME);
     moveTo(20, 20);
     click();
     pump();
     ASSERT_EQ(frame->getFocusView(), holder);
     pressKeys({'q'});
     pump();
-    xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
-    ASSERT_NE(focus, nullptr);
-    EXPECT_EQ(focus->focus, parent);
-    std::free(focus);
-    int hostPresses = 0;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
-        if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
-            EXPECT_EQ(reinterpret_cast<xcb_key_press_event_t*>(event)->event, parent);
-            ++hostPresses;
-        }
-        EXPECT_NE(event->response_type, 0);
-        std::free(event);
-    }
-    EXPECT_EQ(hostPresses, 1);
-    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
-    roundTrip(connection);
+    EXPECT_EQ(inputFocus(), parent);
+    const xcb_keycode_t q = keyCode('q');
+    EXPECT_EQ(hostKeys(), (std::vector<HostKey> {{XCB_KEY_PRESS, q}, {XCB_KEY_RELEASE, q}}));
+    EXPECT_EQ(holder->keys, 0);
+}
+
+// Also while the Return that ended an edit is still down, and the frame's
+// window keeps the keys for its release, a view that is not edited takes no
+// key: the host gets it whole, and nothing of the Return.
+TEST_F(X11HostKeysTest, AKeyPressedWhileTheReturnThatEndedAnEditIsDownIsTheHosts)
+{
+    CTextEdit* edit = clickIntoTextField("Current");
+    ASSERT_TRUE(edit->isEditing());
+    const xcb_keycode_t returnKey = keyCode(kReturn);
+    fake(XCB_KEY_PRESS, returnKey);
+    moveTo(20, 20);
+    click();
+    pump();
+    ASSERT_FALSE(edit->isEditing());
+    ASSERT_EQ(frame->getFocusView(), holder);
+    pressKeys({'q'});
+    fake(XCB_KEY_RELEASE, returnKey);
+    pump();
+    const xcb_keycode_t q = keyCode('q');
+    EXPECT_EQ(hostKeys(), (std::vector<HostKey> {{XCB_KEY_PRESS, q}, {XCB_KEY_RELEASE, q}}));
+    EXPECT_EQ(holder->keys, 0);
+    EXPECT_EQ(inputFocus(), parent);
 }
 
 struct MenuDriver

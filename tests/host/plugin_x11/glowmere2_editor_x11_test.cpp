@@ -59,7 +59,7 @@ constexpr Place kNameField {171, 399, 289, 412};
 // Keysyms of the keys that move the caret, end an edit, or hold a modifier.
 constexpr xcb_keysym_t kHomeKey = 0xff50, kLeftKey = 0xff51, kEndKey = 0xff57, kDeleteKey = 0xffff;
 constexpr xcb_keysym_t kReturnKey = 0xff0d, kEscapeKey = 0xff1b, kSpaceKey = ' ', kF5Key = 0xffc2;
-constexpr xcb_keysym_t kControlKey = 0xffe3, kAltKey = 0xffe9;
+constexpr xcb_keysym_t kControlKey = 0xffe3, kAltKey = 0xffe9, kUpKey = 0xff52, kTabKey = 0xff09;
 
 // A linear drag counts 500 pixels for the whole range, moving up or right.
 constexpr double kValuePerPixel = 1.0 / 500.0;
@@ -456,20 +456,22 @@ TEST_F(Glowmere2EditorX11Test, ANameEditedAtTheCaretIsKeptWhenAnotherWindowTakes
 constexpr Place kPanel {0, 145, 10, 155};
 
 // What the user does, in turn: a click on a place, or keys held together
-// (pressed in order, let go in the reverse order).
+// (pressed in order, let go in the reverse order, or in the same order).
 struct KeyStep
 {
     std::optional<Place> click;
     std::vector<xcb_keysym_t> chord;
+    bool letGoInOrder = false;
 };
 KeyStep ClickOn(const Place& place) { return {place, {}}; }
 KeyStep Keys(std::vector<xcb_keysym_t> chord) { return {std::nullopt, std::move(chord)}; }
+KeyStep KeysLetGoInOrder(std::vector<xcb_keysym_t> chord) { return {std::nullopt, std::move(chord), true}; }
 
 struct HostKeyCase
 {
     const char* name;
     std::vector<KeyStep> steps;
-    // The presses the host's window got, in order.
+    // The presses the host's window got, in order; each with its release.
     std::vector<std::string> hostGets;
     // What the program name became: the old one with this after it.
     std::string appended;
@@ -490,12 +492,22 @@ const HostKeyCase kHostKeyCases[] = {
     {"AltXDuringTheRenameIsTheHostsAndTypesNothing",
      {ClickOn(kNameField), Keys({kAltKey, 'x'}), Keys({kReturnKey})}, {"Alt_L", "A-x"}, ""},
     {"AFunctionKeyDuringTheRenameIsTheHosts", {ClickOn(kNameField), Keys({kF5Key}), Keys({kReturnKey})}, {"F5"}, ""},
+    {"UpAndTabDuringTheRenameAreTheHosts",
+     {ClickOn(kNameField), Keys({kUpKey}), Keys({kTabKey}), Keys({'k'}), Keys({kReturnKey})}, {"Up", "Tab"}, "k"},
+    {"CtrlSLetGoCtrlFirstDuringTheRenameIsTheHosts",
+     {ClickOn(kNameField), KeysLetGoInOrder({kControlKey, 's'}), Keys({kReturnKey})}, {"Control_L", "C-s"}, ""},
+    {"AHostsKeyHeldWhileReturnEndsTheRenameIsTheHostsWhole",
+     {ClickOn(kNameField), Keys({kF5Key, kReturnKey}), Keys({kSpaceKey})}, {"F5", "space"}, ""},
+    {"AKeyPressedWhileTheReturnThatEndedTheRenameIsHeldIsTheHosts",
+     {ClickOn(kNameField), Keys({'k'}), Keys({kReturnKey, kF5Key}), Keys({kSpaceKey})}, {"F5", "space"}, "k"},
+    {"AKeyHeldWhileEscapeEndsTheRenameAndLetGoLastIsTheHosts",
+     {ClickOn(kNameField), KeysLetGoInOrder({kEscapeKey, 's'}), Keys({kSpaceKey})}, {"s", "space"}, ""},
 };
 
 class HostKeysX11Test : public Glowmere2EditorX11Test, public ::testing::WithParamInterface<HostKeyCase>
 {
 protected:
-    void Chord(const std::vector<xcb_keysym_t>& keysyms)
+    void Chord(const std::vector<xcb_keysym_t>& keysyms, bool letGoInOrder)
     {
         xcb_connection_t* connection = window->connection();
         xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
@@ -514,8 +526,10 @@ protected:
             qeb::host::testing::Sync(connection);
             window->turn();
         }
-        for (auto code = held.rbegin(); code != held.rend(); ++code) {
-            xcb_test_fake_input(connection, XCB_KEY_RELEASE, *code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        if (!letGoInOrder)
+            std::reverse(held.begin(), held.end());
+        for (const xcb_keycode_t code : held) {
+            xcb_test_fake_input(connection, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
             qeb::host::testing::Sync(connection);
             window->turn();
         }
@@ -524,8 +538,9 @@ protected:
 
 // The host's window holds the keyboard focus and the pointer rests on the
 // editor, as in a host's plug-in window. Whatever the user does there, the
-// host gets every key the editor does not use as the key it was, and once
-// no name is being edited the focus is the host's window's again.
+// host gets every key the editor does not use as the key it was, its
+// release too, and nothing of a key the editor took; once no name is being
+// edited the focus is the host's window's again.
 TEST_P(HostKeysX11Test, TheHostGetsTheKeysTheEditorDoesNotTake)
 {
     const HostKeyCase& c = GetParam();
@@ -547,12 +562,13 @@ TEST_P(HostKeysX11Test, TheHostGetsTheKeysTheEditorDoesNotTake)
         } else {
             pointer.MoveTo(kPanel.centreX(), kPanel.centreY());
             window->turn();
-            Chord(step.chord);
+            Chord(step.chord, step.letGoInOrder);
         }
     }
     window->sync();
     window->turn();
     EXPECT_EQ(hostKeys.Presses(), c.hostGets);
+    EXPECT_EQ(hostKeys.Unpaired(), std::vector<std::string>{}) << "a host that tracks held keys sees these";
     for (const xcb_window_t child : hostKeys.Children())
         EXPECT_EQ(child, editor.front()) << "the key came through the editor's window, as X hands it on";
     EXPECT_EQ(qeb::host::testing::InputFocus(connection), window->window());
