@@ -50,15 +50,24 @@ CMouseEventResult move(CFrame* frame, CPoint where, CButtonState buttons)
 
 CMouseEventResult click(CFrame* frame, CPoint where, CButtonState buttons)
 {
+    // A press may close the frame (a host closing the editor from inside the
+    // click), which lets go of it as the press's dispatch ends: the release
+    // still comes to it, emptied, as a window's would.
+    frame->remember();
     const CMouseEventResult result = press(frame, where, buttons);
     release(frame, where, buttons);
+    frame->forget();
     return result;
 }
 
 CMouseEventResult doubleClick(CFrame* frame, CPoint where, CButtonState buttons)
 {
+    // The same for the second click, after a first that closed the frame.
+    frame->remember();
     click(frame, where, buttons);
-    return click(frame, where, buttons | kDoubleClick);
+    const CMouseEventResult result = click(frame, where, buttons | kDoubleClick);
+    frame->forget();
+    return result;
 }
 
 bool wheel(CFrame* frame, CPoint where, float distance, CButtonState buttons, CMouseWheelAxis axis)
