@@ -10,7 +10,6 @@
 
 #include <CBitmap.h>
 #include <CButtons.h>
-#include <CDispatchScope.h>
 #include <CFontDesc.h>
 #include <CParamDisplay.h>
 #include <Glowmere2.h>
@@ -231,21 +230,10 @@ void ADEditor::buildViews()
     frame->addView(about);
 }
 
-void ADEditor::close()
+void ADEditor::forgetWindow()
 {
-    // A name still being edited is kept, as when the window loses the
-    // keyboard focus: its edit ends while the window is still open, so the
-    // rename reaches the effect. The host hears of it and may close, or
-    // close and open, the editor from inside that call; such a close has
-    // then done this one's work, and a window opened since is not ours to close.
-    if (CFrame* current = frame; current && current->getFocusView()) {
-        VSTGUI::CDispatchScope dispatch;
-        current->setFocusView(nullptr);
-        if (frame != current)
-            return;
-    }
     viewThread.store(std::thread::id(), std::memory_order_release);
-    CPresetSystemEditor::close();
+    CPresetSystemEditor::forgetWindow();
     for (int i = 0; i < kNumParameterViews; ++i) {
         buttons[i] = nullptr;
         knobs[i] = nullptr;
@@ -255,14 +243,6 @@ void ADEditor::close()
     leftMeter = rightMeter = nullptr;
     about = nullptr;
     latencySamplesReadout = latencyMsReadout = nullptr;
-    // Controls taken out in the middle of a drag end their edits, which reach
-    // the host through this editor: the frame pointer is gone by then, so
-    // nothing that answers them can reach a view being released.
-    if (CFrame* closing = frame) {
-        frame = nullptr;
-        closing->close();
-    }
-    AEffGUIEditor::close();
 }
 
 // --- the two parameter roads ---------------------------------------------------------

@@ -37,7 +37,6 @@ public:
     // Builds the window inside the host's parent view; false without a parent
     // or without the background. An open window is closed first.
     bool open(void* parentWindow) override;
-    void close() override;
     // Redraws what changed, then feeds the meters from the effect's history.
     void idle() override;
 
@@ -67,6 +66,9 @@ public:
     VSTGUI::CParamDisplay* getLatencySamplesReadout() const { return latencySamplesReadout; }
     // How many times the meters were fed, for tests and benchmarks.
     uint64_t getRefreshCount() const { return refreshCount; }
+
+protected:
+    void forgetWindow() override;
 
 private:
     // The layout, view by view, in the order of adding.

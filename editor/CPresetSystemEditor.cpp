@@ -149,7 +149,7 @@ bool CPresetSystemEditor::open(void* parentWindow)
     return true;
 }
 
-void CPresetSystemEditor::close()
+void CPresetSystemEditor::forgetWindow()
 {
     if (timerHandle) {
         destroyTimer(timerHandle);

@@ -52,9 +52,6 @@ public:
     // Builds the bar on the open frame and starts the timer; false without
     // a frame or an effect.
     bool open(void* parentWindow) override;
-    // Stops the timer and drops the bar's pointers; the frame releases the
-    // controls when it closes.
-    void close() override;
     void idle() override;
 
     // --- CControlListener: the bar's tags 1000..1018 ---
@@ -117,6 +114,10 @@ public:
     void* getTimerHandle() const { return timerHandle; }
 
 protected:
+    // Stops the timer and drops the bar's pointers; the frame releases the
+    // controls when it closes.
+    void forgetWindow() override;
+
     // The effect as its preset system; null when the editor has none.
     CPresetSystemEffect* presetEffect = nullptr;
 

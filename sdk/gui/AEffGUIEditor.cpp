@@ -53,8 +53,23 @@ bool AEffGUIEditor::open(void* parentWindow)
 
 void AEffGUIEditor::close()
 {
+    // All the opening set up is taken and the editor closed before anything
+    // below can reach the host, which may answer by opening the editor anew
+    // (a close there finds nothing left to close): that window is its own,
+    // and nothing here touches it.
+    VSTGUI::CFrame* closing = frame;
+    frame = nullptr;
+    forgetWindow();
     AEffEditor::close();
     openThread = {};
+    if (!closing)
+        return;
+    // A text still being edited is kept, as when the window loses the
+    // keyboard focus: its edit ends while the frame still works, so the
+    // change reaches the effect.
+    closing->setFocusView(nullptr);
+    // Then the views go; one taken out in the middle of a drag ends its edit.
+    closing->close();
 }
 
 void AEffGUIEditor::idle()

@@ -25,7 +25,12 @@ public:
     // Remembers the host's parent window and the opening thread, whose run
     // loop idle pumps; a subclass builds the frame.
     bool open(void* parentWindow) override;
-    void close() override;
+    // Closes the window in one sequence for every editor of this kind: all
+    // the opening set up is dropped and the editor closed first, then a text
+    // being edited is committed and the views go, ending their edits. Those
+    // reach the host, which may answer with an open: that window is its own,
+    // and stays, works, and goes at its own close.
+    void close() final;
     // Delivers window events, runs the timers that fell due, lets the frame
     // invalidate what changed and paints.
     void idle() override;
@@ -51,6 +56,10 @@ public:
     static constexpr int32_t kHostParameterCount = 28;
 
 protected:
+    // The window is going: drops every pointer into its views and stops what
+    // works on them. Calls nothing that reaches the host.
+    virtual void forgetWindow() {}
+
     ERect rect{};
 
 private:

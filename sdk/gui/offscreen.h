@@ -19,7 +19,8 @@ bool writePng(CFrame* frame, const char* path);
 CMouseEventResult press(CFrame* frame, CPoint where, CButtonState buttons = kLButton);
 CMouseEventResult release(CFrame* frame, CPoint where, CButtonState buttons = kLButton);
 CMouseEventResult move(CFrame* frame, CPoint where, CButtonState buttons = 0);
-// A press and its release.
+// A press and its release; the frame is held until both are done, so a press
+// that closes it leaves it, emptied, for the release.
 CMouseEventResult click(CFrame* frame, CPoint where, CButtonState buttons = kLButton);
 // Two clicks; the second press carries the double-click bit.
 CMouseEventResult doubleClick(CFrame* frame, CPoint where, CButtonState buttons = kLButton);

@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <typeinfo>
 
@@ -591,6 +592,115 @@ TEST_F(ADEditorTest, EffectDestroyedWithTheWindowOpenDuringADrag)
     loop.advance(1.0);
     loop.loop.Pump();
 }
+
+// --- an editor the host opens from inside its own close ---
+
+// What the window is in the middle of when the host closes it, the call of
+// that close the host answers by opening the editor again, and how the
+// editor opened there goes in the end.
+enum class Unfinished { kKnobPressed, kNameEdited };
+enum class Goes { kHostCloses, kEffectDestroyedDuringADrag };
+
+struct OpenInsideCloseCase
+{
+    const char* name;
+    Unfinished unfinished;
+    VstInt32 answeredCall;
+    Goes goes;
+};
+
+void PrintTo(const OpenInsideCloseCase& c, std::ostream* out) { *out << c.name; }
+
+const OpenInsideCloseCase kOpenInsideCloseCases[] = {
+    {"KnobEndEditThenHostCloses", Unfinished::kKnobPressed, audioMasterEndEdit, Goes::kHostCloses},
+    {"KnobEndEditThenEffectGoes", Unfinished::kKnobPressed, audioMasterEndEdit, Goes::kEffectDestroyedDuringADrag},
+    {"RenameUpdateThenHostCloses", Unfinished::kNameEdited, audioMasterUpdateDisplay, Goes::kHostCloses},
+    {"RenameUpdateThenEffectGoes", Unfinished::kNameEdited, audioMasterUpdateDisplay,
+     Goes::kEffectDestroyedDuringADrag},
+};
+
+class ADEditorOpenInsideCloseTest : public ADEditorTest, public ::testing::WithParamInterface<OpenInsideCloseCase>
+{
+protected:
+    std::string programName()
+    {
+        char name[kVstMaxProgNameLen + 1] = {};
+        dispatch(*effect, effGetProgramName, 0, 0, name);
+        return name;
+    }
+};
+
+TEST_P(ADEditorOpenInsideCloseTest, TheEditorOpenedThereStaysWorksAndGoesAtItsOwnClose)
+{
+    const OpenInsideCloseCase& c = GetParam();
+    ASSERT_TRUE(open());
+    const std::string name = programName();
+    if (c.unfinished == Unfinished::kKnobPressed) {
+        offscreen::press(frame(), CPoint(220, 170));
+    } else {
+        offscreen::click(frame(), CPoint(230, 405));
+        offscreen::key(frame(), 'k', 0);
+    }
+    int answers = 0;
+    host.setAnswer(c.answeredCall, [&] {
+        if (!answers++) {
+            EXPECT_TRUE(open());
+        }
+    });
+    close();
+    host.setAnswer(c.answeredCall, {});
+    ASSERT_EQ(answers, 1) << "the close made no such call";
+    ASSERT_NE(frame(), nullptr) << "the window the host opened stays";
+    EXPECT_TRUE(editor()->isOpen());
+    EXPECT_EQ(loop.loop.TimerCount(), 1u) << "the new window's timer, and the old one's gone";
+    if (c.unfinished == Unfinished::kNameEdited) {
+        EXPECT_EQ(programName(), name + "k") << "the closed window's name is kept";
+    }
+
+    // The mouse: a drag is one edit, heard whole; "low on" switches.
+    effect->setParameter(4, 0.5f);
+    host.clear();
+    offscreen::press(frame(), CPoint(220, 170));
+    offscreen::move(frame(), CPoint(220, 120), kLButton);
+    offscreen::release(frame(), CPoint(220, 120));
+    EXPECT_EQ(host.of(audioMasterBeginEdit).size(), 1u);
+    ASSERT_FALSE(host.of(audioMasterAutomate).empty());
+    EXPECT_FLOAT_EQ(host.of(audioMasterAutomate).back().value, 0.6f);
+    EXPECT_EQ(host.of(audioMasterEndEdit).size(), 1u);
+    EXPECT_FLOAT_EQ(effect->getParameter(4), 0.6f);
+    effect->setParameter(6, 1.f);
+    offscreen::click(frame(), CPoint(110, 275));
+    EXPECT_FLOAT_EQ(effect->getParameter(6), 0.f);
+    // The keys: a letter typed into the name field, committed by Return.
+    const std::string before = programName();
+    offscreen::click(frame(), CPoint(230, 405));
+    offscreen::key(frame(), 'x', 0);
+    offscreen::key(frame(), 0, kVKeyReturn);
+    EXPECT_EQ(programName(), before + "x");
+    // Its timers run at the host's idles: the rocker a wheel step tilted
+    // comes back to rest at the first idle after its time.
+    offscreen::wheel(frame(), CPoint(335, 405), 1);
+    ASSERT_NE(editor()->getPresetRocker()->getValue(), 0.f);
+    loop.advance(CRockerSwitch::kWheelReturnMs / 1000.0);
+    idle();
+    EXPECT_FLOAT_EQ(editor()->getPresetRocker()->getValue(), 0.f);
+
+    // At its own close it goes whole, a drag in progress ending there.
+    host.clear();
+    offscreen::press(frame(), CPoint(220, 170));
+    if (c.goes == Goes::kHostCloses) {
+        close();
+        EXPECT_EQ(frame(), nullptr);
+        EXPECT_FALSE(editor()->isOpen());
+    } else {
+        effect.reset();
+    }
+    EXPECT_EQ(host.of(audioMasterEndEdit).size(), 1u);
+    EXPECT_EQ(loop.loop.TimerCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ADEditorOpenInsideCloseTest, ::testing::ValuesIn(kOpenInsideCloseCases),
+                         [](const ::testing::TestParamInfo<OpenInsideCloseCase>& info) { return info.param.name; });
 
 TEST_F(ADEditorTest, MeterClickResetsBothHoldsOnlyWhenOneHolds)
 {

@@ -21,14 +21,6 @@ public:
         frame = new MyFrame(VSTGUI::CRect(0, 0, 440, 420), parent, this);
         return CPresetSystemEditor::open(parent);
     }
-    void close() override
-    {
-        CPresetSystemEditor::close();
-        if (frame)
-            frame->close();
-        frame = nullptr;
-        AEffGUIEditor::close();
-    }
     // Called with the index of each parameter the effect has just written,
     // on the thread that wrote it.
     std::function<void(VstInt32 index)> onParameter;

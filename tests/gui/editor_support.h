@@ -30,13 +30,6 @@ public:
             populate(frame);
         return true;
     }
-    void close() override
-    {
-        if (frame)
-            frame->close();
-        frame = nullptr;
-        AEffGUIEditor::close();
-    }
 
 private:
     Populate populate;

@@ -243,6 +243,60 @@ TEST_F(RoutingTest, ModalViewMayTakeItselfDownInsideItsHandler)
     EXPECT_EQ(log.back(), "under down 10,10") << "the views below take clicks again";
 }
 
+// Notes the releases of the button that reach it, and its own end.
+class NotingFrame : public CFrame
+{
+public:
+    explicit NotingFrame(std::vector<std::string>& log) : CFrame(CRect(0, 0, 100, 100), nullptr, nullptr), log(log)
+    {
+    }
+    ~NotingFrame() override { log.push_back("frame gone"); }
+    CMouseEventResult onMouseUp(CPoint& where, const CButtonState& buttons) override
+    {
+        log.push_back("up");
+        return CFrame::onMouseUp(where, buttons);
+    }
+
+private:
+    std::vector<std::string>& log;
+};
+
+// Closes its frame when pressed, as an editor the host closes from inside a
+// click does.
+class FrameClosingView : public CView
+{
+public:
+    using CView::CView;
+    CMouseEventResult onMouseDown(CPoint&, const CButtonState&) override
+    {
+        getFrame()->close();
+        return kMouseEventHandled;
+    }
+};
+
+TEST(OffscreenClickTest, APressThatClosesTheFrameLeavesItForTheRelease)
+{
+    using Gesture = CMouseEventResult (*)(CFrame*, CPoint, CButtonState);
+    struct Case
+    {
+        const char* name;
+        Gesture gesture;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"click", offscreen::click, {"up", "frame gone"}},
+        {"double click", offscreen::doubleClick, {"up", "up", "frame gone"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> log;
+        auto* frame = new NotingFrame(log);
+        frame->addView(new FrameClosingView(CRect(0, 0, 50, 50)));
+        c.gesture(frame, CPoint(10, 10), kLButton);
+        EXPECT_EQ(log, c.log);
+    }
+}
+
 TEST_F(RoutingTest, NestedContainerGetsPointsInItsOwnCoordinates)
 {
     auto* box = new CViewContainer(CRect(40, 40, 90, 90));

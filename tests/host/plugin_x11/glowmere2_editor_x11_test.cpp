@@ -53,6 +53,7 @@ constexpr Place kMeters {50, 31, 388, 121};
 constexpr Place kKnobReadout {253, 237, 308, 251};
 constexpr Place kLowOn {97, 266, 134, 286};
 constexpr Place kRockerRight {327, 398, 341, 412};
+constexpr Place kRocker {310, 398, 341, 412};
 // The preset bar's name field.
 constexpr Place kNameField {171, 399, 289, 412};
 
@@ -209,6 +210,34 @@ protected:
         return {0, 0, about ? about->width : 416, about ? about->height : 120};
     }
 
+    // A drag on the knob from its centre, `pixels` steps of `step` pixels
+    // down (up where negative), each handled by the editor.
+    void DragKnob(int step, int pixels)
+    {
+        Pointer pointer(window->connection(), window->window());
+        const Place knob = Knob();
+        pointer.MoveTo(knob.centreX(), knob.centreY());
+        window->turn();
+        pointer.Press();
+        window->turn();
+        for (int moved = 1; moved <= pixels; ++moved) {
+            pointer.MoveTo(knob.centreX(), knob.centreY() + step * moved);
+            window->turn();
+        }
+        pointer.Release();
+        window->turn();
+    }
+
+    // The calls are one edit: its begin, automation only, and its end.
+    static void ExpectOneEdit(const std::vector<VstHost::Call>& calls)
+    {
+        ASSERT_GE(calls.size(), 3u);
+        EXPECT_EQ(calls.front().opcode, audioMasterBeginEdit);
+        EXPECT_EQ(calls.back().opcode, audioMasterEndEdit);
+        for (size_t i = 1; i + 1 < calls.size(); ++i)
+            EXPECT_EQ(calls[i].opcode, audioMasterAutomate) << "call " << i;
+    }
+
     std::vector<VstHost::Call> CallsFor(VstInt32 index) const
     {
         std::vector<VstHost::Call> found;
@@ -304,26 +333,14 @@ TEST_F(Glowmere2EditorX11Test, ADraggedKnobMovesAndReachesTheHostAsBeginAutomate
     const int step = start < 0.5f ? -1 : 1;
     constexpr int kPixels = 40;
     host.clearCalls();
-    pointer.MoveTo(knob.centreX(), knob.centreY());
-    window->turn();
-    pointer.Press();
-    window->turn();
-    for (int moved = 1; moved <= kPixels; ++moved) {
-        pointer.MoveTo(knob.centreX(), knob.centreY() + step * moved);
-        window->turn();
-    }
-    pointer.Release();
-    window->turn();
+    DragKnob(step, kPixels);
     const RgbImage after = Settle();
 
     const float end = host.getParameter(kKnobParameter);
     EXPECT_NEAR(end - start, -step * kPixels * kValuePerPixel, 1e-3);
     const std::vector<VstHost::Call> calls = CallsFor(kKnobParameter);
+    ExpectOneEdit(calls);
     ASSERT_GE(calls.size(), 3u);
-    EXPECT_EQ(calls.front().opcode, audioMasterBeginEdit);
-    EXPECT_EQ(calls.back().opcode, audioMasterEndEdit);
-    for (size_t i = 1; i + 1 < calls.size(); ++i)
-        EXPECT_EQ(calls[i].opcode, audioMasterAutomate) << "call " << i;
     EXPECT_FLOAT_EQ(calls[calls.size() - 2].opt, end);
     EXPECT_EQ(host.countCalls(audioMasterBeginEdit), 1);
     EXPECT_EQ(host.countCalls(audioMasterEndEdit), 1);
@@ -656,6 +673,133 @@ TEST_F(Glowmere2EditorX11Test, TenOpenCloseCyclesLeaveNoWindowAndNoXError)
         window.reset();
     }
 }
+
+// --- a host that opens the editor from inside its own close -----------------------
+
+// What the user is in the middle of when the host closes the editor, and the
+// call that close makes to the host, which answers it by opening the editor
+// in a new window of its own.
+enum class Unfinished {
+    kKnobPressed, // the knob's edit, ended by the close
+    kNameEdited,  // a name typed, kept by the close
+};
+
+struct ReopenCase
+{
+    const char* name;
+    Unfinished unfinished;
+    VstInt32 answeredCall;
+};
+
+void PrintTo(const ReopenCase& c, std::ostream* out) { *out << c.name; }
+
+const ReopenCase kReopenCases[] = {
+    {"KnobPressedOpenAtItsEndEdit", Unfinished::kKnobPressed, audioMasterEndEdit},
+    {"NameEditedOpenAtTheRenamesDisplayUpdate", Unfinished::kNameEdited, audioMasterUpdateDisplay},
+};
+
+class HostOpensInsideItsCloseX11Test : public Glowmere2EditorX11Test,
+                                       public ::testing::WithParamInterface<ReopenCase>
+{
+};
+
+TEST_P(HostOpensInsideItsCloseX11Test, TheEditorOpenedThereStaysWorksAndGoesAtItsOwnClose)
+{
+    SHOW_OR_SKIP();
+    // On the first window's connection, which goes with it.
+    std::optional<Pointer> pressing(std::in_place, window->connection(), window->window());
+    ASSERT_TRUE(pressing->Available()) << "the X server has no XTest extension";
+    host.setParameter(kKnobParameter, 0.25f);
+    const std::string name = ProgramName();
+    if (GetParam().unfinished == Unfinished::kKnobPressed) {
+        const Place knob = Knob();
+        pressing->MoveTo(knob.centreX(), knob.centreY());
+        window->turn();
+        host.clearCalls();
+        pressing->Press();
+        window->turn();
+        ASSERT_EQ(host.countCalls(audioMasterBeginEdit), 1) << "the press began no edit";
+    } else {
+        Click(kNameField.centreX(), kNameField.centreY());
+        Type({'k'});
+    }
+
+    std::unique_ptr<EditorWindow> reopened;
+    int answers = 0;
+    host.setReaction([&](const VstHost::Call& call) {
+        if (call.opcode != GetParam().answeredCall || answers++)
+            return;
+        std::string error;
+        reopened = EditorWindow::open(host, "Qeb Glowmere2", &error);
+        EXPECT_NE(reopened, nullptr) << error;
+    });
+    const xcb_window_t closedParent = window->window();
+    window->closeEditor();
+    host.setReaction(nullptr);
+    pressing->Release();
+    pressing.reset();
+    ASSERT_EQ(answers, 1) << "the close made no such call";
+    ASSERT_NE(reopened, nullptr);
+    window->sync();
+    EXPECT_TRUE(Children(window->connection(), closedParent).empty()) << "the closed window stays";
+    EXPECT_EQ(window->xErrors(), 0);
+    window = std::move(reopened);
+    if (GetParam().unfinished == Unfinished::kNameEdited) {
+        EXPECT_EQ(ProgramName(), name + "k") << "the closed window's name is kept";
+    }
+    Settle();
+    EXPECT_EQ(Children(window->connection(), window->window()).size(), 1u);
+
+    // The mouse: a drag on the knob is heard as one edit, and "low on" switches.
+    const float knobStart = host.getParameter(kKnobParameter);
+    constexpr int kPixels = 20;
+    host.clearCalls();
+    DragKnob(-1, kPixels);
+    EXPECT_NEAR(host.getParameter(kKnobParameter) - knobStart, kPixels * kValuePerPixel, 1e-3);
+    ExpectOneEdit(CallsFor(kKnobParameter));
+    const float lowOn = host.getParameter(6);
+    Click(kLowOn.centreX(), kLowOn.centreY());
+    EXPECT_EQ(host.getParameter(6), lowOn < 0.5f ? 1.0f : 0.0f);
+
+    // The keys: a letter typed into the name field and committed by Return.
+    const std::string before = ProgramName();
+    Click(kNameField.centreX(), kNameField.centreY());
+    Type({'x', kReturnKey});
+    EXPECT_EQ(ProgramName(), before + "x");
+
+    // The window's own timers run: a wheel step on the rocker goes to the
+    // next preset and tilts the rocker, which rests again a moment later.
+    Pointer pointer(window->connection(), window->window());
+    pointer.MoveTo(kPanel.centreX(), kPanel.centreY());
+    const RgbImage atRest = Crop(Settle(), kRocker);
+    const std::string renamed = ProgramName();
+    pointer.MoveTo(kRockerRight.centreX(), kRockerRight.centreY());
+    window->turn();
+    pointer.Press(5);
+    pointer.Release(5);
+    window->turn();
+    pointer.MoveTo(kPanel.centreX(), kPanel.centreY());
+    EXPECT_NE(ProgramName(), renamed) << "the wheel chose no other preset";
+    bool rested = false;
+    for (int turn = 0; turn < 200 && !rested; ++turn) {
+        usleep(10000);
+        window->turn();
+        rested = Crop(window->capture(), kRocker).pixels == atRest.pixels;
+    }
+    EXPECT_TRUE(rested) << "the rocker stays tilted";
+
+    // It draws what a fresh editor draws, and its own close takes its window.
+    const RgbImage used = Settle();
+    qeb::host::testing::ExpectCleanClose(*window, 0);
+    window.reset();
+    SHOW_OR_SKIP();
+    const RgbImage fresh = Settle();
+    const ImageDifference difference = compareImages(used, fresh, 0);
+    EXPECT_EQ(difference.pixelsBeyond, 0) << "largest channel difference " << difference.largestChannelDifference;
+}
+
+INSTANTIATE_TEST_SUITE_P(Unfinished, HostOpensInsideItsCloseX11Test, ::testing::ValuesIn(kReopenCases),
+                         [](const ::testing::TestParamInfo<ReopenCase>& info) { return info.param.name; });
 
 // --- a host that closes the editor from inside a call the editor makes -----------
 
