@@ -157,15 +157,16 @@ private:
     // Selects `index` in the effect and names it from its own record.
     void choosePreset(int64_t index);
 
+    // Titles, check mark and name from the bank as it is now.
+    void followBank();
+
     // A preset action (a step, a menu choice, a file load, a recall) is one
     // change of the effect, made whole, record and live values together,
     // before the host hears of it. A host may close the editor (and open it
     // anew) from inside any call the action makes to it: the action goes on
     // to its end all the same, so that what plays, what the host saves and
     // what it was told agree.
-    // Titles, check mark and name from the bank as it is now.
-    void followBank();
-
+    //
     // What the bar's latest preset apply wrote, filled by the apply itself:
     // each action of the bar clears it first, so that what the host is told
     // afterwards is that action's own writes, never a value a host wrote

@@ -2,6 +2,7 @@
 
 #include "CPresetSystemEffect.h"
 
+#include <algorithm>
 #include <cstring>
 
 void terminatedName(const presetstruct& preset, char (&name)[kPresetNameLen + 1])
@@ -43,8 +44,7 @@ bool loadPresetIntoEffect(CPresetSystemEffect& effect, std::span<const unsigned 
     // host may do anything from inside the display update it is asked for,
     // close the editor that loads among it, and the load must be whole then.
     terminatedName(*preset, name);
-    std::memset(preset->name, 0, kPresetNameLen);
-    std::memcpy(preset->name, name, std::strlen(name));
+    std::fill(preset->name + std::strlen(name), preset->name + kPresetNameLen, '\0');
     const int64_t current = effect.getPresetNo();
     effect.copyPresetFrom(current, *preset);
     effect.selectPreset(current, applied);
