@@ -173,35 +173,29 @@ TEST_F(EditorBindingTest, CaretKeysFromTheHostMoveTheCaretAndEditAtIt)
     EXPECT_EQ(listener.reports.size(), 1u);
 }
 
-TEST_F(EditorBindingTest, KeysWithCtrlOrAltFromTheHostAreAnsweredNotHandled)
-{
-    dispatch(effEditOpen);
-    CTextEdit* text = editedField("Current");
-    ASSERT_TRUE(text->isEditing());
-    // index: the character; value: the virtual key; opt: the modifiers.
-    for (const unsigned char modifier : {kModifierControl, kModifierAlternate}) {
-        SCOPED_TRACE(static_cast<int>(modifier));
-        EXPECT_EQ(dispatch(effEditKeyDown, 'a', 0, nullptr, modifier), 0);
-        EXPECT_EQ(dispatch(effEditKeyUp, 'a', 0, nullptr, modifier), 0);
-        EXPECT_EQ(dispatch(effEditKeyDown, 0, kVKeyReturn, nullptr, modifier), 0);
-        EXPECT_TRUE(text->isEditing());
-    }
-    EXPECT_EQ(dispatch(effEditKeyDown, 0, kVKeyReturn, nullptr, 0), 1);
-    EXPECT_STREQ(text->getText(), "Current");
-    EXPECT_EQ(listener.reports.size(), 1u);
-}
-
-// Keys the name field has no use for stay the host's during an edit: each
-// is answered "not handled" down and up, and the edit goes on untouched.
+// Keys the name field has no use for stay the host's during an edit: a key
+// held with Ctrl or Alt (Return too), and Tab, Up and Down. Each is answered
+// "not handled" down and up, and the edit goes on untouched.
 TEST_F(EditorBindingTest, KeysTheFieldDoesNotUseFromTheHostAreAnsweredNotHandledDownAndUp)
 {
     dispatch(effEditOpen);
     CTextEdit* text = editedField("Current");
     ASSERT_TRUE(text->isEditing());
-    for (const VstIntPtr virt : {kVKeyTab, kVKeyUp, kVKeyDown}) {
-        SCOPED_TRACE(testing::Message() << "virtual key " << virt);
-        EXPECT_EQ(dispatch(effEditKeyDown, 0, virt, nullptr, 0), 0);
-        EXPECT_EQ(dispatch(effEditKeyUp, 0, virt, nullptr, 0), 0);
+    // index: the character; value: the virtual key; opt: the modifiers.
+    const struct
+    {
+        VstInt32 character;
+        VstIntPtr virt;
+        unsigned char modifier;
+    } keys[] = {
+        {'a', 0, kModifierControl}, {0, kVKeyReturn, kModifierControl}, {'a', 0, kModifierAlternate},
+        {0, kVKeyReturn, kModifierAlternate}, {0, kVKeyTab, 0}, {0, kVKeyUp, 0}, {0, kVKeyDown, 0},
+    };
+    for (const auto& key : keys) {
+        SCOPED_TRACE(testing::Message() << "key " << key.character << "/" << key.virt << " modifiers "
+                                        << static_cast<int>(key.modifier));
+        EXPECT_EQ(dispatch(effEditKeyDown, key.character, key.virt, nullptr, key.modifier), 0);
+        EXPECT_EQ(dispatch(effEditKeyUp, key.character, key.virt, nullptr, key.modifier), 0);
         EXPECT_TRUE(text->isEditing());
         EXPECT_EQ(text->getCaretPosition(), 7u);
     }
